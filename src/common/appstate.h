@@ -1,0 +1,41 @@
+#pragma once
+
+#include "data/database.h"
+#include "data/sqlquery.h"
+
+#include <QString>
+#include <array>
+#include <memory>
+
+// The one process-wide record that every window reads and assigns directly.
+struct AppState {
+    QString appFolder;                        // program folder, with "/" at the end
+    std::shared_ptr<Database> appDatabase;    // null when start-up could not open it
+    QString baseQuery;
+    SqlQuery sightingQuery;                   // the sighting view's whole query, values bound
+    QString sortClause;
+    QString reportSelection;
+    bool sightingFormOpen = false;
+    bool birdUpdating = false;
+
+    // Filter dialog memory: list positions (filterJoin uses rows 1 to 3).
+    std::array<qint16, 4> filterJoin{};
+    std::array<qint16, 4> filterField{};
+    std::array<qint16, 4> filterFunction{};
+    std::array<qint16, 4> sortField{};
+    std::array<qint16, 4> sortOrder{};
+    std::array<QString, 4> filterCriteria;
+
+    int splashInterval = 3000;                // ms; tests set 0
+};
+
+AppState& appState();
+
+// The fixed start of every sighting-view query (one blank at its end).
+extern const QString kBaseQuery;
+// " Order by Date ASC": the sighting view's default order.
+extern const QString kDefaultOrder;
+
+// Gives the filter memory and the query values their start values (start-up steps 3
+// and 5); appFolder, appDatabase and the flags are left alone.
+void setStartValues(AppState& state);

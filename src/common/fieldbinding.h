@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class BoundView;
+class QLineEdit;
+class QComboBox;
+class QLabel;
+
+// Ties a widget to a column of the view's current row (see BoundView). Labels are shown
+// only; line edits and editable combo boxes write their text back.
+void bindLineEdit(BoundView& view, const QString& column, QLineEdit* edit);
+void bindComboBox(BoundView& view, const QString& column, QComboBox* combo);
+void bindLabel(BoundView& view, const QString& column, QLabel* label);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "sqlquery.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+struct sqlite3;
+class RecordSet;
+
+enum class RecordSetKind { Snapshot, Dynaset };
+
+// One open database file. Every window, bound view and report on the same file shares
+// one connection (open() hands back the open one), so they never lock each other out.
+// All failures are thrown as SorviError.
+class Database : public std::enable_shared_from_this<Database> {
+public:
+    // Opens path read/write, shared. The file name part matches without regard to case
+    // ("master.mdb" finds "Master.mdb"). Never creates a file. Throws: 3024 missing,
+    // 3027 read-only, 3045 locked by another program, 3343 not a database (an Access
+    // file is named as such), 3049 damaged.
+    static std::shared_ptr<Database> open(const QString& path);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString path() const { return m_path; }
+    bool isOpen() const { return m_db != nullptr; }
+    // Closes the connection; record sets still open on it fail with 3420 from then on.
+    void close();
+
+    // source: a table name, a saved query (view) name or query text. The first row is
+    // current. A dynaset over several tables writes each column to its origin table by
+    // that table's key; see RecordSet.
+    std::unique_ptr<RecordSet> openRecordSet(const QString& source, RecordSetKind kind,
+                                             const QVariantList& parameters = {});
+    std::unique_ptr<RecordSet> openRecordSet(const SqlQuery& query, RecordSetKind kind);
+
+    // Runs one update statement inside a savepoint: if it fails, nothing it did stays.
+    // Returns the number of rows changed.
+    int execute(const QString& statement, const QVariantList& parameters = {});
+
+    // A region code as a column identifier: accepted only if it is a plain identifier and
+    // an existing column of table; returns it quoted. Throws 3125 otherwise.
+    QString checkedColumn(const QString& table, const QString& column);
+    // Column names of a table or view, as declared.
+    QStringList columnNames(const QString& table);
+    bool hasTable(const QString& tableOrView);
+
+    sqlite3* handle() const;
+
+    // Throws the SorviError that matches an SQLite result code and this connection's text.
+    [[noreturn]] void raise(int sqliteCode) const;
+
+private:
+    explicit Database(const QString& path);
+    QString m_path;
+    sqlite3* m_db = nullptr;
+};
+
+// A transaction as a savepoint: nested ones are allowed. Rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    void commit();
+    void rollback();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Database& m_db;
+    QString m_name;
+    bool m_open = true;
+};

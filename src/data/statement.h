@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+struct sqlite3_stmt;
+class Database;
+
+// A prepared statement, finalised on destruction: the streaming read that reports,
+// tools and bulk work use. Values convert as for record sets: NULL -> invalid QVariant,
+// integers -> qlonglong, reals -> double, text -> QString, and a column declared DATE
+// holding ISO text -> QDate. Failures are thrown as SorviError.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql, const QVariantList& parameters = {});
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binds values to ?1, ?2 ... and resets the statement so it can run again.
+    void bind(const QVariantList& parameters);
+    // Steps to the next row; false at the end. A statement without rows runs to the end.
+    bool next();
+    // Runs to the end (for statements without rows); returns the rows changed.
+    int run();
+
+    int columnCount() const;
+    QString columnName(int index) const;
+    QVariant value(int index) const;
+    // Where a result column comes from; empty for expressions.
+    QString originTable(int index) const;
+    QString originColumn(int index) const;
+    QString declaredType(int index) const;
+
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    Database& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Binds one QVariant to parameter index (1-based) the way every statement does:
+// QDate -> ISO text, bool -> 0/1, strings as UTF-8.
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+// Reads one column the way every statement does (see Statement).
+QVariant columnValue(sqlite3_stmt* stmt, int index);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "common/prompter.h"
+#include "data/database.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <memory>
+
+// A fresh program folder in a temp dir: Master.mdb built from resources/schema.sql and
+// (unless Empty) tests/support/fixture.sql, and every template of resources/reports.
+// The application state gets its start values, appFolder and appDatabase, and a splash
+// interval of 0. The destructor closes the database and clears the state again.
+class TestAppFolder {
+public:
+    enum class Data { Fixture, Empty };
+    explicit TestAppFolder(Data data = Data::Fixture);
+    ~TestAppFolder();
+
+    QString folder() const;        // with "/" at the end, as appFolder
+    QString databasePath() const;
+    Database& db() const;
+
+    // Conveniences for assertions; values bound.
+    QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
+    int count(const QString& sql, const QVariantList& params = {}) const;  // first column as int
+    void exec(const QString& sql, const QVariantList& params = {}) const;
+    // Column 0 of every row, as text.
+    QStringList column(const QString& sql, const QVariantList& params = {}) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Builds a database file at path from the schema (and the fixture unless Empty).
+void buildTestDatabase(const QString& path, TestAppFolder::Data data);
+
+// Records every message box and beep, answering from a script (OK when it runs out).
+// Installs itself as the prompter for its lifetime.
+class RecordingPrompter : public Prompter {
+public:
+    struct Prompt {
+        QString text;
+        QString title;
+        PromptIcon icon;
+        PromptButtons buttons;
+    };
+    RecordingPrompter();
+    ~RecordingPrompter() override;
+
+    PromptAnswer ask(const QString& text, const QString& title, PromptIcon icon,
+                     PromptButtons buttons, QWidget* parent) override;
+    void beep() override { ++beeps; }
+
+    QList<Prompt> prompts;
+    QList<PromptAnswer> answers;   // taken from the front, one per prompt
+    int beeps = 0;
+
+    // Titles / texts of every prompt so far, for QCOMPARE.
+    QStringList titles() const;
+    QStringList texts() const;
+    void clear() { prompts.clear(); beeps = 0; }
+};
