@@ -1,0 +1,387 @@
+#include "frmeditlist.h"
+
+#include "common/appstate.h"
+#include "common/placement.h"
+#include "common/prompter.h"
+#include "data/errors.h"
+#include "data/recordset.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDeleteAllTitle = QStringLiteral("Delete All Checklist Entries");
+const QString kDeleteAllText = QStringLiteral(
+    "You are about to DELETE all entries for the current checklist. Do you wish to continue?");
+const QString kUnavailableTitle = QStringLiteral("Checklist Unavailable");
+
+// The window's size in twips.
+constexpr int kWidthTwips = 7200;
+constexpr int kHeightTwips = 4800;
+
+Database& database()
+{
+    if (!appState().appDatabase || !appState().appDatabase->isOpen())
+        throw SorviError(ErrNotOpen);
+    return *appState().appDatabase;
+}
+
+// Names compare as the database compares them: without regard to case.
+QString nameKey(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+QString quotedLiteral(const QString& text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+QPushButton* button(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+}  // namespace
+
+FrmEditList::FrmEditList(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmEditList"));
+    setWindowTitle(QStringLiteral("Checklist Maintenance"));
+    buildControls();
+    setFixedSize(twipsToPixels(kWidthTwips, kHeightTwips));
+    try {
+        loadBirdNames();
+        fillRegions(RegionKindId::Country);
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+}
+
+FrmEditList::~FrmEditList() = default;
+
+void FrmEditList::buildControls()
+{
+    auto* statusFrame = new QGroupBox(QStringLiteral("Status in"), this);
+    lblRegion = new QLabel(QStringLiteral("Region"), statusFrame);
+    lblRegion->setObjectName(QStringLiteral("lblRegion"));
+    lblRegion->setAlignment(Qt::AlignCenter);
+    QFont bold = lblRegion->font();
+    bold.setBold(true);
+    lblRegion->setFont(bold);
+    auto* recorded = new QLabel(QStringLiteral("Recorded in Checklist"), statusFrame);
+    recorded->setAlignment(Qt::AlignCenter);
+    lblStat = new QLabel(statusFrame);
+    lblStat->setObjectName(QStringLiteral("lblStat"));
+    lblStat->setAlignment(Qt::AlignCenter);
+    lblStat->setFrameShape(QFrame::Box);
+    auto* statusLayout = new QVBoxLayout(statusFrame);
+    statusLayout->addWidget(lblRegion);
+    statusLayout->addWidget(recorded);
+    statusLayout->addWidget(lblStat);
+
+    lstName = new QListWidget(this);
+    lstName->setObjectName(QStringLiteral("lstName"));
+    lstName->setUniformItemSizes(true);   // keeps 11,000 names quick to lay out
+    lstName->setEnabled(false);
+
+    auto* regionFrame = new QGroupBox(QStringLiteral("Region"), this);
+    auto* select = new QLabel(QStringLiteral("Select a Checklist"), regionFrame);
+    select->setFont(bold);
+    cmbRegion = new QComboBox(regionFrame);
+    cmbRegion->setObjectName(QStringLiteral("cmbRegion"));
+    auto* kinds = new QButtonGroup(this);
+    const std::array<QString, 3> kindTexts{QStringLiteral("Country"),
+                                           QStringLiteral("State/Province"),
+                                           QStringLiteral("County/District")};
+    auto* kindLayout = new QVBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        optRegion[i] = new QRadioButton(kindTexts[i], regionFrame);
+        optRegion[i]->setObjectName(QStringLiteral("optRegion_%1").arg(i));
+        kinds->addButton(optRegion[i], i);
+        kindLayout->addWidget(optRegion[i]);
+    }
+    optRegion[0]->setChecked(true);
+    cmdregion = button(QStringLiteral("cmdregion"), QStringLiteral("&OK"), regionFrame);
+    cmdAdd = button(QStringLiteral("cmdAdd"), QStringLiteral("&Add"), regionFrame);
+    cmdDelete = button(QStringLiteral("cmdDelete"), QStringLiteral("&Remove"), regionFrame);
+    auto* regionButtons = new QVBoxLayout;
+    regionButtons->addWidget(cmdregion);
+    regionButtons->addStretch();
+    regionButtons->addWidget(cmdAdd);
+    regionButtons->addWidget(cmdDelete);
+    auto* kindRow = new QHBoxLayout;
+    kindRow->addLayout(kindLayout);
+    kindRow->addLayout(regionButtons);
+    auto* regionLayout = new QVBoxLayout(regionFrame);
+    regionLayout->addWidget(select);
+    regionLayout->addWidget(cmbRegion);
+    regionLayout->addLayout(kindRow);
+
+    cmdDeleteAll = button(QStringLiteral("cmdDeleteAll"), QStringLiteral("&Delete All"), this);
+    cmdPrint = button(QStringLiteral("cmdPrint"), QStringLiteral("&Print"), this);
+    cmdClose = button(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
+    for (QPushButton* b : {cmdAdd, cmdDelete, cmdDeleteAll, cmdPrint})
+        b->setEnabled(false);
+    auto* bottomButtons = new QHBoxLayout;
+    bottomButtons->addWidget(cmdDeleteAll);
+    bottomButtons->addWidget(cmdPrint);
+    bottomButtons->addWidget(cmdClose);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(statusFrame);
+    left->addWidget(lstName, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(regionFrame);
+    right->addStretch();
+    right->addLayout(bottomButtons);
+    auto* main = new QHBoxLayout(this);
+    main->addLayout(left, 1);
+    main->addLayout(right, 1);
+
+    connect(kinds, &QButtonGroup::idClicked, this, &FrmEditList::optRegionClicked);
+    connect(cmdregion, &QPushButton::clicked, this, &FrmEditList::cmdregionClicked);
+    connect(lstName, &QListWidget::currentRowChanged, this, &FrmEditList::lstNameRowChanged);
+    connect(cmdAdd, &QPushButton::clicked, this, &FrmEditList::cmdAddClicked);
+    connect(cmdDelete, &QPushButton::clicked, this, &FrmEditList::cmdDeleteClicked);
+    connect(cmdDeleteAll, &QPushButton::clicked, this, &FrmEditList::cmdDeleteAllClicked);
+    connect(cmdPrint, &QPushButton::clicked, this, &FrmEditList::cmdPrintClicked);
+    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void FrmEditList::showEvent(QShowEvent* event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        placeWindow(this, 500);
+    }
+    QWidget::showEvent(event);
+}
+
+void FrmEditList::closeEvent(QCloseEvent* event)
+{
+    m_checklist.reset();
+    event->accept();
+}
+
+void FrmEditList::loadBirdNames()
+{
+    auto rows = database().openRecordSet(
+        QStringLiteral("Select Name,Sortorder from RegionData ORDER BY Sortorder"),
+        RecordSetKind::Snapshot);
+    QStringList names;
+    names.reserve(rows->recordCount());
+    for (; !rows->eof(); rows->moveNext())
+        names.append(rows->value(0).toString());
+    lstName->addItems(names);
+}
+
+void FrmEditList::fillRegions(RegionKindId kind)
+{
+    const QStringList names = checklistRegionNames(database(), regionKind(kind));
+    cmbRegion->clear();
+    cmbRegion->addItems(names);
+    cmbRegion->setCurrentIndex(names.isEmpty() ? -1 : 0);
+}
+
+RegionKindId FrmEditList::selectedKind() const
+{
+    for (int i = 0; i < 3; ++i) {
+        if (optRegion[i]->isChecked())
+            return static_cast<RegionKindId>(i);
+    }
+    return RegionKindId::Country;
+}
+
+void FrmEditList::optRegionClicked(int index)
+{
+    try {
+        fillRegions(static_cast<RegionKindId>(index));
+        cmbRegion->setFocus();
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+}
+
+FrmEditList::Checklist FrmEditList::openChecklist(const QString& code) const
+{
+    Database& db = database();
+    Checklist list;
+    list.code = code;
+    list.column = db.checkedColumn(QStringLiteral("RegionData"), code);
+    list.rows = db.openRecordSet(
+        QStringLiteral("SELECT Name, SortOrder, ") + list.column
+            + QStringLiteral(" FROM RegionData ORDER BY SortOrder"),
+        RecordSetKind::Dynaset);
+    const int valueIndex = list.rows->columnIndex(code);
+    if (valueIndex < 0)
+        throw SorviError(ErrItemNotFound);
+    list.valueColumn = list.rows->columnName(valueIndex);
+
+    // Both the bird list and the set are in SortOrder order; a name maps to its first
+    // row once here, so selecting a bird is a jump, not a search.
+    const int nameIndex = list.rows->columnIndex(QStringLiteral("Name"));
+    QHash<QString, int> firstRow;
+    const int count = list.rows->recordCount();
+    firstRow.reserve(count);
+    for (int position = 0; position < count; ++position) {
+        const QString key = nameKey(list.rows->valueAt(position, nameIndex).toString());
+        if (!firstRow.contains(key))
+            firstRow.insert(key, position);
+    }
+    list.positionOfListRow.reserve(lstName->count());
+    for (int row = 0; row < lstName->count(); ++row)
+        list.positionOfListRow.append(firstRow.value(nameKey(lstName->item(row)->text()), -1));
+    return list;
+}
+
+void FrmEditList::cmdregionClicked()
+{
+    try {
+        const RegionKind& kind = regionKind(selectedKind());
+        const QString name = cmbRegion->currentText();
+        const std::optional<QString> code = regionCode(database(), kind, name);
+        if (!code) {
+            showInformation(kUnavailableTitle, kind.unavailableText, this);
+            return;
+        }
+        auto list = std::make_unique<Checklist>(openChecklist(*code));
+        m_checklist = std::move(list);
+        lblRegion->setText(name);
+        for (QWidget* w : std::initializer_list<QWidget*>{cmdAdd, cmdDelete, cmdDeleteAll,
+                                                          cmdPrint, lstName})
+            w->setEnabled(true);
+        if (lstName->count() > 0) {
+            if (lstName->currentRow() == 0)
+                lstNameRowChanged();
+            else
+                lstName->setCurrentRow(0);
+        }
+        lstName->setFocus();
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+}
+
+bool FrmEditList::moveToSelectedBird()
+{
+    const int row = lstName->currentRow();
+    if (!m_checklist || row < 0 || row >= m_checklist->positionOfListRow.size())
+        return false;
+    const int position = m_checklist->positionOfListRow[row];
+    if (position < 0 || position >= m_checklist->rows->recordCount())
+        return false;
+    m_checklist->rows->setAbsolutePosition(position);
+    return true;
+}
+
+void FrmEditList::lstNameRowChanged()
+{
+    if (!m_checklist)
+        return;
+    try {
+        if (!moveToSelectedBird()) {
+            lblStat->clear();
+            return;
+        }
+        const bool recorded = isRecorded(m_checklist->rows->value(m_checklist->valueColumn));
+        lblStat->setText(recorded ? QStringLiteral("Yes") : QStringLiteral("No"));
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+}
+
+void FrmEditList::writeSelectedBird(const QString& value)
+{
+    // A name that is no longer a bird must not write into whichever row was current.
+    if (!moveToSelectedBird())
+        throw SorviError(ErrNoCurrentRecord);
+    RecordSet& rows = *m_checklist->rows;
+    rows.edit();
+    try {
+        rows.setValue(m_checklist->valueColumn, value);
+        rows.update();
+    } catch (...) {
+        if (rows.editMode() != EditMode::None)
+            rows.cancelUpdate();
+        throw;
+    }
+}
+
+void FrmEditList::cmdAddClicked()
+{
+    try {
+        writeSelectedBird(QStringLiteral("T"));
+        lblStat->setText(QStringLiteral("Yes"));
+        lstName->setFocus();
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+}
+
+void FrmEditList::cmdDeleteClicked()
+{
+    try {
+        writeSelectedBird(QString());
+        lblStat->setText(QStringLiteral("No"));
+        lstName->setFocus();
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+}
+
+void FrmEditList::cmdDeleteAllClicked()
+{
+    if (!m_checklist)
+        return;
+    if (!confirm(kDeleteAllTitle, kDeleteAllText, PromptIcon::Question, this))
+        return;
+    try {
+        database().execute(QStringLiteral("UPDATE RegionData SET ") + m_checklist->column
+                           + QStringLiteral(" = ''"));
+        prompter().beep();
+        lblStat->setText(QStringLiteral("No"));
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+}
+
+void FrmEditList::cmdPrintClicked()
+{
+    try {
+        Database& db = database();
+        const RegionKind& kind = regionKind(selectedKind());
+        const QString name = cmbRegion->currentText();
+        const std::optional<QString> code = regionCode(db, kind, name);
+        if (!code) {
+            showInformation(kUnavailableTitle, kind.unavailableText, this);
+            return;
+        }
+        // The code becomes a field name of the formula: only a real column gets there.
+        db.checkedColumn(QStringLiteral("RegionData"), *code);
+        m_report.setReportFileName(appState().appFolder + QStringLiteral("check.rpt"));
+        m_report.setFormula(0, QStringLiteral("strTitle = ")
+                                   + quotedLiteral(QStringLiteral("Checklist For ") + name));
+        m_report.setWindowTitle(QStringLiteral("Checklist for ") + name);
+        m_report.setSelectionFormula(QStringLiteral("{RegionData.") + *code
+                                     + QStringLiteral("} >= 'A'"));
+        m_report.setSortField(0, QStringLiteral("+{RegionData.SortOrder}"));
+        m_report.run();
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+}

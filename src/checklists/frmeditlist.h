@@ -1,0 +1,74 @@
+#pragma once
+
+#include "regionkind.h"
+#include "reports/reportobject.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class RecordSet;
+
+// Checklist maintenance: choose a region, open its checklist column of RegionData, and
+// add, remove or clear birds; Print shows the checklist of the region in the region box.
+// Needs appState().appDatabase open. Every command shows failures with showFailure().
+class FrmEditList : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmEditList(QWidget* parent = nullptr);
+    ~FrmEditList() override;
+
+    QLabel* lblRegion = nullptr;
+    QLabel* lblStat = nullptr;
+    QListWidget* lstName = nullptr;
+    QComboBox* cmbRegion = nullptr;
+    std::array<QRadioButton*, 3> optRegion{};
+    QPushButton* cmdregion = nullptr;
+    QPushButton* cmdAdd = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdDeleteAll = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* cmdClose = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The open checklist: replaced as a whole by a successful OK.
+    struct Checklist {
+        QString code;                       // the region code as given (for formulas)
+        QString column;                     // the code as a checked, quoted column
+        QString valueColumn;                // the code's column name in the record set
+        std::unique_ptr<RecordSet> rows;    // Name, SortOrder, code column by SortOrder
+        QList<int> positionOfListRow;       // lstName row -> rows position, -1: no bird
+    };
+
+    void buildControls();
+    void loadBirdNames();
+    void fillRegions(RegionKindId kind);
+    RegionKindId selectedKind() const;
+    Checklist openChecklist(const QString& code) const;
+    // Makes the selected bird's row current; false when its name is not in the checklist.
+    bool moveToSelectedBird();
+    void writeSelectedBird(const QString& value);
+
+    void optRegionClicked(int index);
+    void cmdregionClicked();
+    void lstNameRowChanged();
+    void cmdAddClicked();
+    void cmdDeleteClicked();
+    void cmdDeleteAllClicked();
+    void cmdPrintClicked();
+
+    std::unique_ptr<Checklist> m_checklist;
+    ReportObject m_report;
+    bool m_placed = false;
+};

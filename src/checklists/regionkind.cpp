@@ -1,0 +1,59 @@
+#include "regionkind.h"
+
+#include "data/database.h"
+#include "data/recordset.h"
+
+#include <algorithm>
+#include <array>
+
+const RegionKind& regionKind(RegionKindId id)
+{
+    static const std::array<RegionKind, 3> kinds{{
+        {QStringLiteral("Countries"), QStringLiteral("Country"), QStringLiteral("countryID"),
+         QStringLiteral("XXX"),
+         QStringLiteral("A checklist does not exist for this Country. Can not prepare report.")},
+        {QStringLiteral("States"), QStringLiteral("StateName"), QStringLiteral("StateCode"),
+         QStringLiteral("XX"),
+         QStringLiteral("A checklist does not exist for this State. Can not prepare report.")},
+        {QStringLiteral("Counties"), QStringLiteral("County"), QStringLiteral("countyID"),
+         QStringLiteral("XXX"),
+         QStringLiteral("A checklist does not exist for this County. Can not prepare report.")},
+    }};
+    return kinds[static_cast<size_t>(id)];
+}
+
+bool isPlaceholderCode(const RegionKind& kind, const QVariant& code)
+{
+    return !code.isValid() || code.isNull()
+        || code.toString().compare(kind.placeholder, Qt::CaseInsensitive) == 0;
+}
+
+QStringList checklistRegionNames(Database& db, const RegionKind& kind)
+{
+    QStringList names;
+    auto rows = db.openRecordSet(kind.table, RecordSetKind::Snapshot);
+    const int nameIndex = rows->columnIndex(kind.nameColumn);
+    const int codeIndex = rows->columnIndex(kind.codeColumn);
+    for (; !rows->eof(); rows->moveNext()) {
+        if (!isPlaceholderCode(kind, rows->value(codeIndex)))
+            names.append(rows->value(nameIndex).toString());
+    }
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return names;
+}
+
+std::optional<QString> regionCode(Database& db, const RegionKind& kind, const QString& name)
+{
+    auto rows = db.openRecordSet(kind.table, RecordSetKind::Snapshot);
+    rows->findFirst(Condition{kind.nameColumn, CompareOp::Equal, name});
+    if (rows->noMatch() || !rows->hasCurrent())
+        return std::nullopt;
+    return rows->value(kind.codeColumn).toString();
+}
+
+bool isRecorded(const QVariant& value)
+{
+    return value.toString().compare(QStringLiteral("A"), Qt::CaseInsensitive) >= 0;
+}
