@@ -1,0 +1,156 @@
+#include "findrecord.h"
+
+#include "common/placement.h"
+#include "common/prompter.h"
+#include "data/boundview.h"
+#include "data/datetext.h"
+#include "data/errors.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kWidthTwips = 5400;
+constexpr int kHeightTwips = 1800;
+
+const QStringList kFields{QStringLiteral("Name"),     QStringLiteral("Date"),
+                          QStringLiteral("Site"),     QStringLiteral("District"),
+                          QStringLiteral("State"),    QStringLiteral("Country"),
+                          QStringLiteral("Note")};
+
+struct Operator {
+    QString entry;
+    CompareOp op;
+};
+const QList<Operator> kOperators{{QStringLiteral("="), CompareOp::Equal},
+                                 {QStringLiteral("Like"), CompareOp::Like},
+                                 {QStringLiteral(">"), CompareOp::Greater},
+                                 {QStringLiteral("<"), CompareOp::Less},
+                                 {QStringLiteral(">="), CompareOp::GreaterEqual},
+                                 {QStringLiteral("<="), CompareOp::LessEqual},
+                                 {QStringLiteral("<>"), CompareOp::NotEqual}};
+
+const QString kTitle = QStringLiteral("Find Record");
+
+}  // namespace
+
+FrmFindRecord::FrmFindRecord(std::function<BoundView*()> sightingView, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_sightingView(std::move(sightingView))
+{
+    setObjectName(QStringLiteral("frmFindRecord"));
+    setWindowTitle(kTitle);
+
+    QStringList operators;
+    for (const Operator& o : kOperators)
+        operators.append(o.entry);
+    const std::array<QStringList, 2> entries{kFields, operators};
+    for (int i = 0; i < 2; ++i) {
+        Combo[i] = new QComboBox(this);
+        Combo[i]->setObjectName(QStringLiteral("Combo_") + QString::number(i));
+        Combo[i]->setEditable(false);
+        Combo[i]->addItems(entries[i]);
+        Combo[i]->setCurrentIndex(-1);
+    }
+    txtValue = new QLineEdit(this);
+    txtValue->setObjectName(QStringLiteral("txtValue"));
+    cmdFirst = new QPushButton(QStringLiteral("&First"), this);
+    cmdFirst->setObjectName(QStringLiteral("cmdFirst"));
+    cmdNext = new QPushButton(QStringLiteral("&Next"), this);
+    cmdNext->setObjectName(QStringLiteral("cmdNext"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Field"), this), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Operator"), this), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Criteria"), this), 0, 2);
+    grid->addWidget(Combo[0], 1, 0);
+    grid->addWidget(Combo[1], 1, 1);
+    grid->addWidget(txtValue, 1, 2);
+    grid->addWidget(cmdFirst, 2, 1);
+    grid->addWidget(cmdNext, 2, 2);
+    grid->setColumnStretch(2, 1);
+
+    connect(cmdFirst, &QPushButton::clicked, this, &FrmFindRecord::findFirst);
+    connect(cmdNext, &QPushButton::clicked, this, &FrmFindRecord::findNext);
+
+    setFixedSize(twipsToPixels(kWidthTwips, kHeightTwips));
+}
+
+void FrmFindRecord::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Placed once, when it first opens (inside its MDI sub-window by then, if any).
+    if (!m_placed) {
+        m_placed = true;
+        placeWindow(this, 0);
+    }
+}
+
+void FrmFindRecord::findFirst() { find(Direction::First); }
+void FrmFindRecord::findNext() { find(Direction::Next); }
+
+std::optional<Condition> FrmFindRecord::condition()
+{
+    const int field = Combo[0]->currentIndex();
+    const int op = Combo[1]->currentIndex();
+    if (field < 0 || op < 0) {
+        showInformation(kTitle, QStringLiteral("Choose a field and an operator first."), this);
+        return std::nullopt;
+    }
+    Condition condition;
+    condition.column = kFields.at(field);
+    condition.op = kOperators.at(op).op;
+    if (condition.column == QLatin1String("Date")) {
+        const auto date = parseDateText(txtValue->text());
+        if (!date) {
+            showInformation(kTitle, QStringLiteral("Enter a date in the form mm/dd/yy."), this);
+            txtValue->setFocus();
+            return std::nullopt;
+        }
+        condition.value = *date;
+    } else {
+        condition.value = txtValue->text();
+    }
+    return condition;
+}
+
+void FrmFindRecord::find(Direction direction)
+{
+    BoundView* view = m_sightingView ? m_sightingView() : nullptr;
+    if (!view || !view->hasRecordSet())
+        return;
+    try {
+        RecordSet& rows = view->recordSet();
+        if (rows.recordCount() == 0)
+            return;
+        const std::optional<Condition> wanted = condition();
+        if (!wanted)
+            return;
+        const Bookmark before = rows.hasCurrent() ? rows.bookmark() : NoBookmark;
+        const auto restore = [&] {
+            if (before != NoBookmark)
+                rows.setBookmark(before);
+        };
+        if (direction == Direction::First) {
+            rows.findFirst(*wanted);
+            if (rows.noMatch()) {
+                showInformation(QStringLiteral("Find Not Successful"),
+                                QStringLiteral("Cannot Find Matching Record."), this);
+                restore();
+            }
+        } else {
+            rows.findNext(*wanted);
+            if (rows.noMatch()) {
+                restore();
+                showInformation(kTitle, QStringLiteral("Finished Searching List."), this);
+            }
+        }
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+}
