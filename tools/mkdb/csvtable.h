@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A CSV file read whole: RFC 4180 fields (quoted fields may hold commas, doubled quotes
+// and line breaks), UTF-8 text, an optional byte-order mark, LF or CRLF line ends.
+class CsvTable {
+public:
+    // Parses text; the first record is the header.
+    static CsvTable parse(const QString& text);
+    // Reads and parses a file. Throws std::runtime_error when it cannot be read or a
+    // quoted field is never closed.
+    static CsvTable read(const QString& path);
+
+    const QStringList& header() const { return m_header; }
+    const QList<QStringList>& rows() const { return m_rows; }
+    // Index of a header name, exact; -1 when absent.
+    int column(const QString& name) const { return m_index.value(name, -1); }
+    // Index of a header name; throws std::runtime_error naming it when absent.
+    int requireColumn(const QString& name) const;
+    // Field of a row, empty when the row is short.
+    static QString field(const QStringList& row, int column)
+    {
+        return column >= 0 && column < row.size() ? row.at(column) : QString();
+    }
+
+private:
+    QStringList m_header;
+    QList<QStringList> m_rows;
+    QHash<QString, int> m_index;
+};
