@@ -4,7 +4,6 @@
 
 class BoundView;
 class QLabel;
-class QToolButton;
 
 // The bound view's navigation bar: first, previous, caption, next, last. A move that
 // fails shows the standard failure message.
@@ -15,7 +14,8 @@ public:
     QString caption() const;
 
 private:
-    void move(void (*step)(BoundView&));
+    enum class Step { First, Previous, Next, Last };
+    void move(Step step);
     BoundView& m_view;
     QLabel* m_caption;
 };

@@ -72,6 +72,7 @@ private:
     void before(RowAction action);
     void after();
     void showFields();
+    void pushFields();
     QString shownText(const FieldBinding& binding) const;
 
     QString m_databaseName;
@@ -79,6 +80,6 @@ private:
     std::shared_ptr<Database> m_database;
     std::unique_ptr<RecordSet> m_recordSet;
     QList<FieldBinding> m_fields;
+    QStringList m_shown;  // what each field was last given: a field whose text differs is edited
     QString m_caption;
-    bool m_writingFields = false;
 };

@@ -19,6 +19,7 @@ enum ErrorNumber : int {
     ErrCannotOpen = 3051,
     ErrTooFewParameters = 3061,
     ErrSyntax = 3075,
+    ErrInvalidBookmark = 3159,
     ErrNoSuchTable = 3078,
     ErrInvalidName = 3125,           // a region code that is no plain identifier or no column
     ErrItemNotFound = 3265,          // unknown field of a record set

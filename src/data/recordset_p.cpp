@@ -1,0 +1,541 @@
+#include "recordset_p.h"
+
+#include "datetext.h"
+#include "errors.h"
+#include "sqltext.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <sqlite3.h>
+
+namespace {
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<QDate> asDate(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    const QDate iso = QDate::fromString(v.toString(), Qt::ISODate);
+    if (iso.isValid())
+        return iso;
+    return parseDateText(v.toString());
+}
+
+// Compares as the engine does: dates as dates, numbers as numbers, text without case.
+std::optional<int> compareValues(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDate) {
+        const auto da = asDate(a), db = asDate(b);
+        if (!da || !db)
+            return std::nullopt;
+        return *da < *db ? -1 : (*da > *db ? 1 : 0);
+    }
+    if (isNumber(a) && isNumber(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+}
+
+QRegularExpression wildcardExpression(const QString& pattern)
+{
+    QString rx;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('*'))
+            rx += QStringLiteral(".*");
+        else if (c == QLatin1Char('?'))
+            rx += QLatin1Char('.');
+        else
+            rx += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(rx),
+                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+}
+
+bool meets(const QVariant& value, const Condition& condition)
+{
+    if (!value.isValid() || value.isNull() || !condition.value.isValid())
+        return false;
+    if (condition.op == CompareOp::Like)
+        return wildcardExpression(condition.value.toString()).match(value.toString()).hasMatch();
+    const auto order = compareValues(value, condition.value);
+    if (!order)
+        return false;
+    switch (condition.op) {
+    case CompareOp::Equal: return *order == 0;
+    case CompareOp::NotEqual: return *order != 0;
+    case CompareOp::Less: return *order < 0;
+    case CompareOp::LessEqual: return *order <= 0;
+    case CompareOp::Greater: return *order > 0;
+    case CompareOp::GreaterEqual: return *order >= 0;
+    case CompareOp::Like: break;
+    }
+    return false;
+}
+
+QString sqlOperator(CompareOp op)
+{
+    switch (op) {
+    case CompareOp::Equal: return QStringLiteral(" = ?");
+    case CompareOp::NotEqual: return QStringLiteral(" <> ?");
+    case CompareOp::Less: return QStringLiteral(" < ?");
+    case CompareOp::LessEqual: return QStringLiteral(" <= ?");
+    case CompareOp::Greater: return QStringLiteral(" > ?");
+    case CompareOp::GreaterEqual: return QStringLiteral(" >= ?");
+    case CompareOp::Like: return likeOperator();
+    }
+    return QString();
+}
+
+bool isDateType(const QString& declared)
+{
+    return declared.contains(QLatin1String("DATE"), Qt::CaseInsensitive);
+}
+
+bool isNumericType(const QString& declared)
+{
+    static const QStringList numeric = {QStringLiteral("INT"), QStringLiteral("NUM"), QStringLiteral("REAL"),
+                                        QStringLiteral("FLOA"), QStringLiteral("DOUB"), QStringLiteral("DEC")};
+    for (const QString& n : numeric) {
+        if (declared.contains(n, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString keyAlias(int origin)
+{
+    return QStringLiteral("__key%1").arg(origin);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+SnapshotSet::SnapshotSet(Database& db, const QString& sql, const QVariantList& parameters)
+    : RecordSet(RecordSetKind::Snapshot)
+{
+    Statement statement(db, sql, parameters);
+    for (int i = 0; i < statement.columnCount(); ++i)
+        m_columns << statement.columnName(i);
+    while (statement.next()) {
+        QVariantList row;
+        row.reserve(m_columns.size());
+        for (int i = 0; i < m_columns.size(); ++i)
+            row << statement.value(i);
+        m_rows << row;
+    }
+}
+
+void SnapshotSet::write(int, const QVariantList&, const QList<bool>&)
+{
+    throw SorviError(ErrNotUpdatable);
+}
+
+int SnapshotSet::insert(const QVariantList&, const QList<bool>&)
+{
+    throw SorviError(ErrNotUpdatable);
+}
+
+void SnapshotSet::remove(int)
+{
+    throw SorviError(ErrNotUpdatable);
+}
+
+int SnapshotSet::findRow(const Condition& condition, int from) const
+{
+    const int index = columnIndex(condition.column);
+    if (index < 0)
+        throw SorviError(ErrItemNotFound, QStringLiteral("Item not found in this collection: %1.").arg(condition.column));
+    for (int p = qMax(from, 0); p < m_rows.size(); ++p) {
+        if (meets(m_rows.at(p).at(index), condition))
+            return p;
+    }
+    return -1;
+}
+
+int SnapshotSet::positionOf(Bookmark bookmark) const
+{
+    return bookmark >= 0 && bookmark < m_rows.size() ? int(bookmark) : -1;
+}
+
+// ---------------------------------------------------------------------------------------
+
+Dynaset::Dynaset(std::shared_ptr<Database> db, const QString& sql, const QVariantList& parameters)
+    : RecordSet(RecordSetKind::Dynaset), m_db(std::move(db)), m_parameters(parameters)
+{
+    describe(sql);
+    m_injected = injectKeys(sql);
+    loadKeys();
+}
+
+int Dynaset::originOf(const QString& table) const
+{
+    for (size_t i = 0; i < m_origins.size(); ++i) {
+        if (m_origins[i].table.compare(table, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+void Dynaset::describe(const QString& sql)
+{
+    Statement probe(*m_db, sql, m_parameters);
+    for (int i = 0; i < probe.columnCount(); ++i) {
+        m_columns << probe.columnName(i);
+        m_declaredTypes << probe.declaredType(i);
+        const QString table = probe.originTable(i);
+        if (table.isEmpty()) {
+            m_columnOrigin << -1;
+            continue;
+        }
+        int origin = originOf(table);
+        if (origin < 0) {
+            Origin o;
+            o.table = table;
+            Statement pk(*m_db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0"), {table});
+            QStringList keys;
+            while (pk.next())
+                keys << pk.value(0).toString();
+            o.key = keys.size() == 1 ? keys.first() : QStringLiteral("rowid");
+            m_origins.push_back(std::move(o));
+            origin = int(m_origins.size()) - 1;
+        }
+        m_origins[origin].columns << i;
+        m_origins[origin].columnNames << probe.originColumn(i);
+        m_columnOrigin << origin;
+    }
+    if (m_origins.empty())
+        throw SorviError(ErrNotUpdatable, QStringLiteral("This Recordset is not updatable: no column comes from a table."));
+}
+
+QString Dynaset::injectKeys(const QString& sql) const
+{
+    static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression distinct(QStringLiteral("^\\s*(DISTINCT|ALL)\\b"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = select.match(sql);
+    if (!m.hasMatch() || distinct.match(sql.mid(m.capturedEnd())).hasMatch())
+        throw SorviError(ErrNotUpdatable);
+
+    QString keys;
+    for (size_t o = 0; o < m_origins.size(); ++o) {
+        const Origin& origin = m_origins[o];
+        const QRegularExpression named(QStringLiteral("\\b") + QRegularExpression::escape(origin.table) + QStringLiteral("\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+        QString expression;
+        if (named.match(sql.mid(m.capturedEnd())).hasMatch()) {
+            expression = quoteIdentifier(origin.table) + QLatin1Char('.') + quoteIdentifier(origin.key);
+        } else {
+            // A saved query: it must show the table's key among its own columns.
+            for (int i = 0; i < origin.columns.size(); ++i) {
+                if (origin.columnNames.at(i).compare(origin.key, Qt::CaseInsensitive) == 0)
+                    expression = quoteIdentifier(m_columns.at(origin.columns.at(i)));
+            }
+        }
+        if (expression.isEmpty())
+            throw SorviError(ErrNotUpdatable, QStringLiteral("This Recordset is not updatable: the key of %1 is not part of the query.").arg(origin.table));
+        keys += expression + QStringLiteral(" AS ") + keyAlias(int(o)) + QStringLiteral(", ");
+    }
+    const QString injected = sql.left(m.capturedEnd()) + keys + sql.mid(m.capturedEnd());
+    try {
+        Statement check(*m_db, injected, m_parameters);
+    } catch (const SorviError&) {
+        throw SorviError(ErrNotUpdatable);
+    }
+    return injected;
+}
+
+void Dynaset::loadKeys()
+{
+    QStringList aliases;
+    for (size_t o = 0; o < m_origins.size(); ++o)
+        aliases << keyAlias(int(o));
+    Statement keys(*m_db, QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_injected + QLatin1Char(')'),
+                   m_parameters);
+    sqlite3_stmt* stmt = keys.handle();
+    const int origins = int(m_origins.size());
+    while (keys.next()) {
+        for (int o = 0; o < origins; ++o)
+            m_keys.push_back(sqlite3_column_type(stmt, o) == SQLITE_NULL ? NullKey : sqlite3_column_int64(stmt, o));
+        m_ids.push_back(m_nextId++);
+    }
+}
+
+const QVariantList& Dynaset::row(int position) const
+{
+    if (auto found = m_cache.constFind(position); found != m_cache.constEnd())
+        return *found;
+    if (m_cache.size() > 4096)
+        m_cache.clear();
+    if (!m_db->isOpen())
+        throw SorviError(ErrNotOpen);
+
+    QVariantList values(m_columns.size());
+    bool expressions = false;
+    for (size_t o = 0; o < m_origins.size(); ++o) {
+        const qint64 k = key(position, int(o));
+        auto& origin = const_cast<Origin&>(m_origins[o]);
+        if (k == NullKey)
+            continue;
+        if (!origin.reader) {
+            QStringList columns;
+            for (const QString& c : origin.columnNames)
+                columns << quoteIdentifier(c);
+            origin.reader = std::make_unique<Statement>(
+                *m_db, QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                           quoteIdentifier(origin.table) + QStringLiteral(" WHERE ") + quoteIdentifier(origin.key) + QStringLiteral(" = ?"));
+        }
+        origin.reader->bind({k});
+        if (origin.reader->next()) {
+            for (int i = 0; i < origin.columns.size(); ++i)
+                values[origin.columns.at(i)] = origin.reader->value(i);
+        }
+    }
+    for (int origin : m_columnOrigin)
+        expressions = expressions || origin < 0;
+    if (expressions) {
+        QStringList where;
+        QVariantList parameters = m_parameters;
+        for (size_t o = 0; o < m_origins.size(); ++o) {
+            where << keyAlias(int(o)) + QStringLiteral(" IS ?");
+            const qint64 k = key(position, int(o));
+            parameters << (k == NullKey ? QVariant() : QVariant(k));
+        }
+        Statement read(*m_db, QStringLiteral("SELECT * FROM (") + m_injected + QStringLiteral(") WHERE ") + where.join(QStringLiteral(" AND ")),
+                       parameters);
+        if (read.next()) {
+            const int offset = int(m_origins.size());
+            for (int i = 0; i < m_columns.size(); ++i) {
+                if (m_columnOrigin.at(i) < 0)
+                    values[i] = read.value(offset + i);
+            }
+        }
+    }
+    return *m_cache.insert(position, values);
+}
+
+QVariant Dynaset::read(int position, int index) const
+{
+    return row(position).at(index);
+}
+
+void Dynaset::readKeys(int position, int knownOrigin, qint64 knownKey)
+{
+    QStringList aliases;
+    for (size_t o = 0; o < m_origins.size(); ++o)
+        aliases << keyAlias(int(o));
+    QVariantList parameters = m_parameters;
+    parameters << knownKey;
+    Statement keys(*m_db,
+                   QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_injected +
+                       QStringLiteral(") WHERE ") + keyAlias(knownOrigin) + QStringLiteral(" = ?"),
+                   parameters);
+    if (keys.next()) {
+        for (size_t o = 0; o < m_origins.size(); ++o) {
+            const QVariant v = keys.value(int(o));
+            key(position, int(o)) = v.isValid() ? v.toLongLong() : NullKey;
+        }
+    }
+    m_cache.remove(position);
+}
+
+void Dynaset::write(int position, const QVariantList& buffer, const QList<bool>& changed)
+{
+    Transaction transaction(*m_db);
+    int written = -1;
+    qint64 writtenKey = NullKey;
+    for (size_t o = 0; o < m_origins.size(); ++o) {
+        const Origin& origin = m_origins[o];
+        QStringList assignments;
+        QVariantList values;
+        qint64 newKey = key(position, int(o));
+        for (int i = 0; i < origin.columns.size(); ++i) {
+            const int column = origin.columns.at(i);
+            if (!changed.at(column))
+                continue;
+            assignments << quoteIdentifier(origin.columnNames.at(i)) + QStringLiteral(" = ?");
+            values << buffer.at(column);
+            if (origin.columnNames.at(i).compare(origin.key, Qt::CaseInsensitive) == 0)
+                newKey = buffer.at(column).toLongLong();
+        }
+        if (assignments.isEmpty())
+            continue;
+        if (key(position, int(o)) == NullKey)
+            throw SorviError(ErrNoCurrentRecord, QStringLiteral("No current record in %1.").arg(origin.table));
+        values << key(position, int(o));
+        Statement(*m_db, QStringLiteral("UPDATE ") + quoteIdentifier(origin.table) + QStringLiteral(" SET ") +
+                             assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + quoteIdentifier(origin.key) + QStringLiteral(" = ?"),
+                  values)
+            .run();
+        key(position, int(o)) = newKey;
+        if (written < 0) {
+            written = int(o);
+            writtenKey = newKey;
+        }
+    }
+    transaction.commit();
+    if (written >= 0)
+        readKeys(position, written, writtenKey);
+}
+
+int Dynaset::insert(const QVariantList& buffer, const QList<bool>& changed)
+{
+    const int origins = int(m_origins.size());
+    std::vector<qint64> keys(origins, NullKey);
+    int first = -1;
+    Transaction transaction(*m_db);
+    for (int o = 0; o < origins; ++o) {
+        const Origin& origin = m_origins[o];
+        QStringList columns, marks;
+        QVariantList values;
+        for (int i = 0; i < origin.columns.size(); ++i) {
+            const int column = origin.columns.at(i);
+            if (!changed.at(column))
+                continue;
+            columns << quoteIdentifier(origin.columnNames.at(i));
+            marks << QStringLiteral("?");
+            values << buffer.at(column);
+            if (origin.columnNames.at(i).compare(origin.key, Qt::CaseInsensitive) == 0)
+                keys[o] = buffer.at(column).toLongLong();
+        }
+        if (columns.isEmpty())
+            continue;
+        Statement(*m_db, QStringLiteral("INSERT INTO ") + quoteIdentifier(origin.table) + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+                             QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                  values)
+            .run();
+        if (keys[o] == NullKey)
+            keys[o] = sqlite3_last_insert_rowid(m_db->handle());
+        if (first < 0)
+            first = o;
+    }
+    if (first < 0) {
+        first = mainOrigin();
+        Statement(*m_db, QStringLiteral("INSERT INTO ") + quoteIdentifier(m_origins[first].table) + QStringLiteral(" DEFAULT VALUES")).run();
+        keys[first] = sqlite3_last_insert_rowid(m_db->handle());
+    }
+    transaction.commit();
+    m_keys.insert(m_keys.end(), keys.begin(), keys.end());
+    m_ids.push_back(m_nextId++);
+    const int position = rowCount() - 1;
+    readKeys(position, first, keys[first]);
+    return position;
+}
+
+int Dynaset::mainOrigin() const
+{
+    // Rows are deleted from the table most of the columns come from: a sighting, not its bird.
+    int best = 0;
+    for (size_t o = 0; o < m_origins.size(); ++o) {
+        if (m_origins[o].columns.size() >= m_origins[best].columns.size())
+            best = int(o);
+    }
+    return best;
+}
+
+void Dynaset::remove(int position)
+{
+    const int origin = mainOrigin();
+    const qint64 k = key(position, origin);
+    if (k == NullKey)
+        throw SorviError(ErrNoCurrentRecord);
+    Transaction transaction(*m_db);
+    Statement(*m_db, QStringLiteral("DELETE FROM ") + quoteIdentifier(m_origins[origin].table) + QStringLiteral(" WHERE ") +
+                         quoteIdentifier(m_origins[origin].key) + QStringLiteral(" = ?"),
+              {k})
+        .run();
+    transaction.commit();
+    const auto width = m_origins.size();
+    m_keys.erase(m_keys.begin() + qsizetype(position * width), m_keys.begin() + qsizetype((position + 1) * width));
+    m_ids.erase(m_ids.begin() + position);
+    m_cache.clear();
+}
+
+int Dynaset::findRow(const Condition& condition, int from) const
+{
+    const int index = columnIndex(condition.column);
+    if (index < 0)
+        throw SorviError(ErrItemNotFound, QStringLiteral("Item not found in this collection: %1.").arg(condition.column));
+    QVariant value = condition.value;
+    if (condition.op == CompareOp::Like) {
+        value = likePattern(value.toString());
+    } else if (isDateType(m_declaredTypes.at(index)) && value.typeId() != QMetaType::QDate) {
+        const auto date = parseDateText(value.toString());
+        if (!date)
+            throw SorviError(ErrDataTypeMismatch);
+        value = *date;
+    }
+    const int main = mainOrigin();
+    QVariantList parameters = m_parameters;
+    parameters << value;
+    Statement matches(*m_db,
+                      QStringLiteral("SELECT ") + keyAlias(main) + QStringLiteral(" FROM (") + m_injected + QStringLiteral(") WHERE ") +
+                          quoteIdentifier(m_columns.at(index)) + sqlOperator(condition.op),
+                      parameters);
+    QSet<qint64> found;
+    while (matches.next())
+        found.insert(sqlite3_column_int64(matches.handle(), 0));
+    for (int p = qMax(from, 0); p < rowCount(); ++p) {
+        if (found.contains(key(p, main)))
+            return p;
+    }
+    return -1;
+}
+
+int Dynaset::positionOf(Bookmark bookmark) const
+{
+    if (m_lastFound < rowCount() && m_ids[size_t(m_lastFound)] == bookmark)
+        return m_lastFound;
+    // Bookmarks only grow along the keyset, so a binary search finds them.
+    const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), bookmark);
+    if (it == m_ids.end() || *it != bookmark)
+        return -1;
+    m_lastFound = int(it - m_ids.begin());
+    return m_lastFound;
+}
+
+QVariant Dynaset::convertForColumn(int index, const QVariant& value) const
+{
+    const QString declared = m_declaredTypes.at(index);
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    const bool text = value.typeId() == QMetaType::QString;
+    if (isDateType(declared)) {
+        if (value.typeId() == QMetaType::QDate)
+            return value;
+        if (text && value.toString().trimmed().isEmpty())
+            return QVariant();
+        const auto date = parseDateText(value.toString());
+        if (!date)
+            throw SorviError(ErrDataTypeMismatch, QStringLiteral("Data type mismatch: '%1' is not a date.").arg(value.toString()));
+        return *date;
+    }
+    if (isNumericType(declared) && text) {
+        const QString trimmed = value.toString().trimmed();
+        if (trimmed.isEmpty())
+            return QVariant();
+        bool ok = false;
+        const qlonglong whole = trimmed.toLongLong(&ok);
+        if (ok)
+            return whole;
+        const double real = trimmed.toDouble(&ok);
+        if (ok)
+            return real;
+        throw SorviError(ErrConversion, QStringLiteral("Data type conversion error: '%1' is not a number.").arg(trimmed));
+    }
+    return value;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The two kinds of record set behind Database::openRecordSet.
+
+#include "recordset.h"
+#include "statement.h"
+
+#include <QHash>
+#include <memory>
+#include <vector>
+
+// A read-only copy of every row, taken when it opens.
+class SnapshotSet : public RecordSet {
+public:
+    SnapshotSet(Database& db, const QString& sql, const QVariantList& parameters);
+
+protected:
+    int rowCount() const override { return int(m_rows.size()); }
+    QVariant read(int position, int index) const override { return m_rows.at(position).at(index); }
+    void write(int, const QVariantList&, const QList<bool>&) override;
+    int insert(const QVariantList&, const QList<bool>&) override;
+    void remove(int) override;
+    int findRow(const Condition& condition, int from) const override;
+    Bookmark bookmarkAt(int position) const override { return position; }
+    int positionOf(Bookmark bookmark) const override;
+    QVariant convertForColumn(int, const QVariant& value) const override { return value; }
+
+private:
+    QList<QVariantList> m_rows;
+};
+
+// An updatable set: a keyset of origin-table keys, values read on demand.
+class Dynaset : public RecordSet {
+public:
+    Dynaset(std::shared_ptr<Database> db, const QString& sql, const QVariantList& parameters);
+
+protected:
+    int rowCount() const override { return int(m_ids.size()); }
+    QVariant read(int position, int index) const override;
+    void write(int position, const QVariantList& buffer, const QList<bool>& changed) override;
+    int insert(const QVariantList& buffer, const QList<bool>& changed) override;
+    void remove(int position) override;
+    int findRow(const Condition& condition, int from) const override;
+    Bookmark bookmarkAt(int position) const override { return m_ids.at(position); }
+    int positionOf(Bookmark bookmark) const override;
+    QVariant convertForColumn(int index, const QVariant& value) const override;
+
+private:
+    // A table the columns come from, with its key.
+    struct Origin {
+        QString table;
+        QString key;
+        QList<int> columns;           // visible columns from this table
+        QStringList columnNames;      // their names in the table
+        std::unique_ptr<Statement> reader;
+    };
+    static constexpr qint64 NullKey = std::numeric_limits<qint64>::min();
+
+    void describe(const QString& sql);
+    QString injectKeys(const QString& sql) const;
+    void loadKeys();
+    const QVariantList& row(int position) const;
+    void readKeys(int position, int knownOrigin, qint64 knownKey);
+    qint64& key(int position, int origin) { return m_keys[size_t(position) * m_origins.size() + origin]; }
+    qint64 key(int position, int origin) const { return m_keys[size_t(position) * m_origins.size() + origin]; }
+    int mainOrigin() const;
+    int originOf(const QString& table) const;
+
+    std::shared_ptr<Database> m_db;
+    QVariantList m_parameters;
+    QString m_injected;                  // the source with the keys as __key0, __key1 ... in front
+    std::vector<Origin> m_origins;
+    QList<int> m_columnOrigin;           // per visible column: index into m_origins, or -1
+    QStringList m_declaredTypes;
+    std::vector<qint64> m_keys;          // rowCount x origins
+    std::vector<Bookmark> m_ids;
+    Bookmark m_nextId = 0;
+    mutable int m_lastFound = 0;
+    mutable QHash<int, QVariantList> m_cache;
+};

@@ -1,0 +1,160 @@
+#include "statement.h"
+
+#include "database.h"
+#include "datetext.h"
+#include "errors.h"
+
+#include <sqlite3.h>
+
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QDate: {
+        const QByteArray text = isoDate(value.toDate()).toUtf8();
+        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(stmt, index, value.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, index, value.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int index)
+{
+    switch (sqlite3_column_type(stmt, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, index));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+        const QString value = QString::fromUtf8(text, sqlite3_column_bytes(stmt, index));
+        const char* declared = sqlite3_column_decltype(stmt, index);
+        if (declared && qstricmp(declared, "DATE") == 0) {
+            const QDate date = QDate::fromString(value, Qt::ISODate);
+            if (date.isValid())
+                return QVariant(date);
+        }
+        return QVariant(value);
+    }
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+        return QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt, index)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+Statement::Statement(Database& db, const QString& sql, const QVariantList& parameters)
+    : m_db(db)
+{
+    if (!db.isOpen())
+        throw SorviError(ErrNotOpen);
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, &tail);
+    if (rc != SQLITE_OK)
+        db.raise(rc);
+    if (!m_stmt)
+        throw SorviError(ErrSyntax, QStringLiteral("The statement is empty."));
+    // One statement only: text after it would otherwise be silently ignored.
+    const QByteArray rest = QByteArray(tail).trimmed();
+    if (!rest.isEmpty() && rest != ";") {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw SorviError(ErrSyntax, QStringLiteral("Only one statement can be run at a time."));
+    }
+    bind(parameters);
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void Statement::bind(const QVariantList& parameters)
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    const int expected = sqlite3_bind_parameter_count(m_stmt);
+    if (parameters.size() < expected)
+        throw SorviError(ErrTooFewParameters,
+                         QStringLiteral("Too few parameters. Expected %1.").arg(expected - parameters.size()));
+    for (int i = 0; i < expected; ++i)
+        bindValue(m_stmt, i + 1, parameters.at(i));
+}
+
+bool Statement::next()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    m_db.raise(rc);
+}
+
+int Statement::run()
+{
+    while (next()) {
+    }
+    return sqlite3_changes(m_db.handle());
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int index) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, index));
+}
+
+QVariant Statement::value(int index) const
+{
+    return columnValue(m_stmt, index);
+}
+
+QString Statement::originTable(int index) const
+{
+    return QString::fromUtf8(sqlite3_column_table_name(m_stmt, index));
+}
+
+QString Statement::originColumn(int index) const
+{
+    return QString::fromUtf8(sqlite3_column_origin_name(m_stmt, index));
+}
+
+QString Statement::declaredType(int index) const
+{
+    return QString::fromUtf8(sqlite3_column_decltype(m_stmt, index));
+}

@@ -1,0 +1,141 @@
+#include "testsupport.h"
+
+#include "common/appstate.h"
+#include "data/errors.h"
+#include "data/statement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <sqlite3.h>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+void runScript(sqlite3* db, const QByteArray& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK)
+        qFatal("test database script failed: %s", error);
+}
+
+} // namespace
+
+void buildTestDatabase(const QString& path, TestAppFolder::Data data)
+{
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        qFatal("cannot create %s", qPrintable(path));
+    runScript(db, readFile(QStringLiteral(SORVI_SCHEMA_FILE)));
+    if (data == TestAppFolder::Data::Fixture)
+        runScript(db, readFile(QStringLiteral(SORVI_FIXTURE_FILE)));
+    sqlite3_close(db);
+}
+
+TestAppFolder::TestAppFolder(Data data)
+{
+    if (!m_dir.isValid())
+        qFatal("no temporary folder");
+    buildTestDatabase(databasePath(), data);
+    const QDir templates(QStringLiteral(SORVI_TEMPLATES_DIR));
+    for (const QString& name : templates.entryList({QStringLiteral("*.rpt")}, QDir::Files))
+        QFile::copy(templates.filePath(name), folder() + name);
+
+    AppState& state = appState();
+    state = AppState();
+    setStartValues(state);
+    state.appFolder = folder();
+    state.appDatabase = Database::open(databasePath());
+    state.splashInterval = 0;
+}
+
+TestAppFolder::~TestAppFolder()
+{
+    if (appState().appDatabase)
+        appState().appDatabase->close();
+    appState() = AppState();
+}
+
+QString TestAppFolder::folder() const
+{
+    return m_dir.path() + QLatin1Char('/');
+}
+
+QString TestAppFolder::databasePath() const
+{
+    return folder() + QStringLiteral("Master.mdb");
+}
+
+Database& TestAppFolder::db() const
+{
+    if (!appState().appDatabase)
+        qFatal("the test database is closed");
+    return *appState().appDatabase;
+}
+
+QVariant TestAppFolder::scalar(const QString& sql, const QVariantList& params) const
+{
+    Statement statement(db(), sql, params);
+    return statement.next() ? statement.value(0) : QVariant();
+}
+
+int TestAppFolder::count(const QString& sql, const QVariantList& params) const
+{
+    return scalar(sql, params).toInt();
+}
+
+void TestAppFolder::exec(const QString& sql, const QVariantList& params) const
+{
+    db().execute(sql, params);
+}
+
+QStringList TestAppFolder::column(const QString& sql, const QVariantList& params) const
+{
+    QStringList values;
+    Statement statement(db(), sql, params);
+    while (statement.next())
+        values << statement.value(0).toString();
+    return values;
+}
+
+RecordingPrompter::RecordingPrompter()
+{
+    setPrompter(this);
+}
+
+RecordingPrompter::~RecordingPrompter()
+{
+    setPrompter(nullptr);
+}
+
+PromptAnswer RecordingPrompter::ask(const QString& text, const QString& title, PromptIcon icon, PromptButtons buttons, QWidget*)
+{
+    prompts.append({text, title, icon, buttons});
+    if (answers.isEmpty())
+        return PromptAnswer::Ok;
+    return answers.takeFirst();
+}
+
+QStringList RecordingPrompter::titles() const
+{
+    QStringList list;
+    for (const Prompt& p : prompts)
+        list << p.title;
+    return list;
+}
+
+QStringList RecordingPrompter::texts() const
+{
+    QStringList list;
+    for (const Prompt& p : prompts)
+        list << p.text;
+    return list;
+}
