@@ -1,0 +1,32 @@
+#include "appstate.h"
+
+AppState& appState()
+{
+    static AppState state;
+    return state;
+}
+
+const QString kBaseQuery = QStringLiteral(
+    "SELECT Name,Sortorder,Sightings.Bird_ID, Date, Type, Site, District, State,Country, Note, "
+    "Sightings.Mark FROM Regiondata INNER JOIN sightings ON RegionData.Bird_ID = Sightings.Bird_ID ");
+
+const QString kDefaultOrder = QStringLiteral(" Order by Date ASC");
+
+void setStartValues(AppState& state)
+{
+    for (int row = 1; row <= 3; ++row)
+        state.filterJoin[row] = 0;
+    for (int row = 0; row <= 3; ++row) {
+        state.filterField[row] = 0;
+        state.filterFunction[row] = -1;
+        state.sortField[row] = 8;
+        state.sortOrder[row] = 0;
+        state.filterCriteria[row] = QString();
+    }
+    // Sort key 0's list has no empty entry at 8: it starts at "Name".
+    state.sortField[0] = 0;
+
+    state.baseQuery = kBaseQuery;
+    state.sightingQuery = SqlQuery(state.baseQuery);
+    state.sortClause = QString();
+}
