@@ -222,7 +222,7 @@ FrmEditList::Checklist FrmEditList::openChecklist(const QString& code) const
     Database& db = database();
     Checklist list;
     list.code = code;
-    list.column = db.checkedColumn(QStringLiteral("RegionData"), code);
+    list.column = checklistColumn(db, code);
     list.rows = db.openRecordSet(
         QStringLiteral("SELECT Name, SortOrder, ") + list.column
             + QStringLiteral(" FROM RegionData ORDER BY SortOrder"),
@@ -372,7 +372,7 @@ void FrmEditList::cmdPrintClicked()
             return;
         }
         // The code becomes a field name of the formula: only a real column gets there.
-        db.checkedColumn(QStringLiteral("RegionData"), *code);
+        checklistColumn(db, *code);
         m_report.setReportFileName(appState().appFolder + QStringLiteral("check.rpt"));
         m_report.setFormula(0, QStringLiteral("strTitle = ")
                                    + quotedLiteral(QStringLiteral("Checklist For ") + name));
