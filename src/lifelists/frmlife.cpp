@@ -1,0 +1,272 @@
+#include "frmlife.h"
+
+#include "common/appstate.h"
+#include "common/placement.h"
+#include "common/prompter.h"
+#include "data/errors.h"
+#include "listreports.h"
+#include "listwindow.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QRadioButton* option(const QString& name, int index, const QString& caption, QButtonGroup* group)
+{
+    auto* button = new QRadioButton(caption);
+    button->setObjectName(name + QStringLiteral("_") + QString::number(index));
+    group->addButton(button, index);
+    return button;
+}
+
+QString unavailableText(RegionKind kind)
+{
+    switch (kind) {
+    case RegionKind::State:
+        return QStringLiteral("A checklist does not exist for this State. Can not prepare report.");
+    case RegionKind::County:
+        return QStringLiteral("A checklist does not exist for this County. Can not prepare report.");
+    default:
+        return QStringLiteral("A checklist does not exist for this Country. Can not prepare report.");
+    }
+}
+
+} // namespace
+
+FrmLife::FrmLife(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmLife"));
+    setWindowTitle(QStringLiteral("Detailed Lifelist"));
+    setFixedSize(twipsToPixels(6150, 4080));
+
+    // Region: the options in their shown order, the list on their right.
+    m_regions = new QButtonGroup(this);
+    auto* regionFrame = new QGroupBox(QStringLiteral("Region"));
+    regionFrame->setObjectName(QStringLiteral("fraRegion"));
+    auto* regionOptions = new QVBoxLayout;
+    const std::array<std::pair<int, QString>, 5> regions = {{{0, QStringLiteral("World")},
+                                                            {3, QStringLiteral("USA/Canada")},
+                                                            {1, QStringLiteral("Country")},
+                                                            {2, QStringLiteral("State/Prov")},
+                                                            {4, QStringLiteral("County/Dist.")}}};
+    for (const auto& [index, caption] : regions) {
+        optRegion[index] = option(QStringLiteral("optRegion"), index, caption, m_regions);
+        regionOptions->addWidget(optRegion[index]);
+    }
+    regionOptions->addStretch();
+    lstRegion = new QListWidget;
+    lstRegion->setObjectName(QStringLiteral("lstRegion"));
+    auto* regionLayout = new QHBoxLayout(regionFrame);
+    regionLayout->addLayout(regionOptions);
+    regionLayout->addWidget(lstRegion, 1);
+
+    auto* types = new QButtonGroup(this);
+    auto* typeFrame = new QGroupBox(QStringLiteral("List Type"));
+    typeFrame->setObjectName(QStringLiteral("fraType"));
+    optType[0] = option(QStringLiteral("optType"), 0, QStringLiteral("Life List"), types);
+    optType[1] = option(QStringLiteral("optType"), 1, QStringLiteral("Year List"), types);
+    txtDate = new QLineEdit;
+    txtDate->setObjectName(QStringLiteral("txtDate"));
+    txtDate->setMaxLength(4);
+    auto* typeLayout = new QGridLayout(typeFrame);
+    typeLayout->addWidget(optType[0], 0, 0);
+    typeLayout->addWidget(optType[1], 1, 0);
+    typeLayout->addWidget(txtDate, 1, 1);
+
+    m_sorts = new QButtonGroup(this);
+    auto* sortFrame = new QGroupBox(QStringLiteral("Sort"));
+    sortFrame->setObjectName(QStringLiteral("fraSort"));
+    auto* sortLayout = new QVBoxLayout(sortFrame);
+    optSort[2] = option(QStringLiteral("optSort"), 2, QStringLiteral("Checklist Order"), m_sorts);
+    optSort[1] = option(QStringLiteral("optSort"), 1, QStringLiteral("By Date"), m_sorts);
+    optSort[0] = option(QStringLiteral("optSort"), 0, QStringLiteral("By Name"), m_sorts);
+    for (int index : {2, 1, 0})
+        sortLayout->addWidget(optSort[index]);
+
+    auto* views = new QButtonGroup(this);
+    auto* viewFrame = new QGroupBox(QStringLiteral("View"));
+    viewFrame->setObjectName(QStringLiteral("fraView"));
+    auto* viewLayout = new QVBoxLayout(viewFrame);
+    optView[0] = option(QStringLiteral("optView"), 0, QStringLiteral("Show First Sighting"), views);
+    optView[1] = option(QStringLiteral("optView"), 1, QStringLiteral("Show Unsighted Birds"), views);
+    viewLayout->addWidget(optView[0]);
+    viewLayout->addWidget(optView[1]);
+
+    cmdShow = new QPushButton(QStringLiteral("&Show"));
+    cmdShow->setObjectName(QStringLiteral("cmdShow"));
+    cmdShow->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(regionFrame, 1);
+    left->addWidget(typeFrame);
+    auto* right = new QVBoxLayout;
+    right->addWidget(sortFrame);
+    right->addWidget(viewFrame);
+    right->addStretch();
+    auto* frames = new QHBoxLayout;
+    frames->addLayout(left, 3);
+    frames->addLayout(right, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdShow);
+    buttons->addWidget(cmdCancel);
+    buttons->addStretch();
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(frames, 1);
+    main->addLayout(buttons);
+
+    optRegion[0]->setChecked(true);
+    lstRegion->setEnabled(false);
+    optType[0]->setChecked(true);
+    txtDate->setEnabled(false);
+    optSort[2]->setChecked(true);
+    optView[0]->setChecked(true);
+    optView[1]->setEnabled(false);
+
+    new YearCheck(txtDate);
+    connect(m_regions, &QButtonGroup::idClicked, this, &FrmLife::optRegionClicked);
+    connect(types, &QButtonGroup::idClicked, this, &FrmLife::optTypeClicked);
+    connect(views, &QButtonGroup::idClicked, this, &FrmLife::optViewClicked);
+    connect(cmdShow, &QPushButton::clicked, this, &FrmLife::cmdShowClicked);
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { closeListWindow(this); });
+}
+
+void FrmLife::showEvent(QShowEvent* event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        placeWindow(this, 600);
+    }
+    QWidget::showEvent(event);
+}
+
+void FrmLife::keyPressEvent(QKeyEvent* event)
+{
+    // Enter anywhere, the year box included, presses Show; its year is not checked then.
+    if (!pressDefaultButtons(event, cmdShow, cmdCancel))
+        QWidget::keyPressEvent(event);
+}
+
+void FrmLife::optRegionClicked(int index)
+{
+    const auto kind = static_cast<RegionKind>(index);
+    lstRegion->clear();
+    if (kind == RegionKind::World || kind == RegionKind::UsaCanada) {
+        lstRegion->setEnabled(false);
+        optView[1]->setEnabled(kind == RegionKind::UsaCanada);
+        if (kind == RegionKind::World) {
+            optView[0]->setChecked(true);
+            optViewClicked(0);
+        }
+        return;
+    }
+    lstRegion->setEnabled(true);
+    optView[1]->setEnabled(true);
+    try {
+        fillRegionList(lstRegion, kind);
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+        return;
+    }
+    lstRegion->setFocus(Qt::OtherFocusReason);
+}
+
+void FrmLife::optTypeClicked(int index)
+{
+    txtDate->setEnabled(index == 1);
+}
+
+void FrmLife::optViewClicked(int index)
+{
+    for (QRadioButton* sort : optSort)
+        sort->setEnabled(index == 0);
+}
+
+void FrmLife::cmdShowClicked()
+{
+    ShowRun run(cmdShow, cmdCancel);
+    try {
+        if (optView[1]->isChecked())
+            showUnsighted(run);
+        else
+            showFirstSighting();
+    } catch (const SorviError& e) {
+        run.restore();
+        showReportFailure(e, this);
+        closeListWindow(this);
+    }
+}
+
+void FrmLife::showFirstSighting()
+{
+    Database& db = listDatabase();
+    const RegionChoice region = choice();
+    runMarking(db, [&] {
+        clearSightingMarks(db);
+        markFirstSightings(db, region);
+    });
+    m_firstSightingReport.setSortField(0, firstSightingSortKey(sortIndex()));
+    applyReport(m_firstSightingReport, firstSightingReport(region.kind, region.name, yearText()),
+                appState().appFolder);
+    m_firstSightingReport.run();
+}
+
+void FrmLife::showUnsighted(ShowRun& run)
+{
+    Database& db = listDatabase();
+    const RegionKind kind = regionKind();
+    const QString name = chosenRegion(lstRegion);
+    const std::optional<QString> code = checklistCode(db, kind, name);
+    if (!code) {
+        run.restore();
+        showInformation(QStringLiteral("Checklist Unavailable"), unavailableText(kind), this);
+        return;
+    }
+    const RegionChoice region = choice();
+    runMarking(db, [&] {
+        clearChecklistMarks(db);
+        markChecklistBirds(db, *code, region);
+    });
+    applyReport(m_unsightedReport, unsightedReport(kind, name, yearText()), appState().appFolder);
+    m_unsightedReport.run();
+}
+
+RegionKind FrmLife::regionKind() const
+{
+    return static_cast<RegionKind>(m_regions->checkedId());
+}
+
+std::optional<QString> FrmLife::yearText() const
+{
+    if (!optType[1]->isChecked())
+        return std::nullopt;
+    return txtDate->text();
+}
+
+RegionChoice FrmLife::choice() const
+{
+    RegionChoice region;
+    region.kind = regionKind();
+    if (region.kind != RegionKind::World && region.kind != RegionKind::UsaCanada)
+        region.name = chosenRegion(lstRegion);
+    if (const auto year = yearText())
+        region.year = listYear(*year);
+    return region;
+}
+
+int FrmLife::sortIndex() const
+{
+    return m_sorts->checkedId();
+}

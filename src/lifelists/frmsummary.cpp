@@ -1,0 +1,166 @@
+#include "frmsummary.h"
+
+#include "common/appstate.h"
+#include "common/placement.h"
+#include "common/prompter.h"
+#include "data/errors.h"
+#include "listreports.h"
+#include "listwindow.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+FrmSummary::FrmSummary(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmSummary"));
+    setWindowTitle(QStringLiteral("Summary Lifelist"));
+    setFixedSize(twipsToPixels(6795, 2610));
+
+    m_regions = new QButtonGroup(this);
+    auto* regionFrame = new QGroupBox(QStringLiteral("Region"));
+    regionFrame->setObjectName(QStringLiteral("fraRegion"));
+    auto* regionOptions = new QVBoxLayout;
+    const std::array<std::pair<int, QString>, 5> regions = {{{0, QStringLiteral("World")},
+                                                            {3, QStringLiteral("USA/Canada")},
+                                                            {1, QStringLiteral("Country")},
+                                                            {2, QStringLiteral("State/Prov")},
+                                                            {4, QStringLiteral("County/Dist.")}}};
+    for (const auto& [index, caption] : regions) {
+        optRegion[index] = new QRadioButton(caption);
+        optRegion[index]->setObjectName(QStringLiteral("optRegion_") + QString::number(index));
+        m_regions->addButton(optRegion[index], index);
+        regionOptions->addWidget(optRegion[index]);
+    }
+    lstRegion = new QListWidget;
+    lstRegion->setObjectName(QStringLiteral("lstRegion"));
+    auto* regionLayout = new QHBoxLayout(regionFrame);
+    regionLayout->addLayout(regionOptions);
+    regionLayout->addWidget(lstRegion, 1);
+
+    auto* types = new QButtonGroup(this);
+    auto* typeFrame = new QGroupBox(QStringLiteral("List Type"));
+    typeFrame->setObjectName(QStringLiteral("fraType"));
+    const std::array<QString, 2> typeCaptions = {QStringLiteral("Life Summary"), QStringLiteral("Summary For Year")};
+    for (int index = 0; index < 2; ++index) {
+        optType[index] = new QRadioButton(typeCaptions[index]);
+        optType[index]->setObjectName(QStringLiteral("optType_") + QString::number(index));
+        types->addButton(optType[index], index);
+    }
+    txtDate = new QLineEdit;
+    txtDate->setObjectName(QStringLiteral("txtDate"));
+    txtDate->setMaxLength(4);
+    auto* typeLayout = new QGridLayout(typeFrame);
+    typeLayout->addWidget(optType[0], 0, 0);
+    typeLayout->addWidget(optType[1], 1, 0);
+    typeLayout->addWidget(txtDate, 1, 1);
+    typeLayout->setRowStretch(2, 1);
+
+    cmdShow = new QPushButton(QStringLiteral("&Show"));
+    cmdShow->setObjectName(QStringLiteral("cmdShow"));
+    cmdShow->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    auto* frames = new QHBoxLayout;
+    frames->addWidget(regionFrame, 3);
+    frames->addWidget(typeFrame, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdShow);
+    buttons->addWidget(cmdCancel);
+    buttons->addStretch();
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(frames, 1);
+    main->addLayout(buttons);
+
+    optRegion[0]->setChecked(true);
+    lstRegion->setEnabled(false);
+    optType[0]->setChecked(true);
+    txtDate->setEnabled(false);
+
+    new YearCheck(txtDate);
+    connect(m_regions, &QButtonGroup::idClicked, this, &FrmSummary::optRegionClicked);
+    connect(types, &QButtonGroup::idClicked, this, [this](int index) { txtDate->setEnabled(index == 1); });
+    connect(cmdShow, &QPushButton::clicked, this, &FrmSummary::cmdShowClicked);
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { closeListWindow(this); });
+}
+
+void FrmSummary::showEvent(QShowEvent* event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        placeWindow(this, 500);
+    }
+    QWidget::showEvent(event);
+}
+
+void FrmSummary::keyPressEvent(QKeyEvent* event)
+{
+    if (!pressDefaultButtons(event, cmdShow, cmdCancel))
+        QWidget::keyPressEvent(event);
+}
+
+void FrmSummary::optRegionClicked(int index)
+{
+    const auto kind = static_cast<RegionKind>(index);
+    lstRegion->clear();
+    const bool hasList = kind != RegionKind::World && kind != RegionKind::UsaCanada;
+    lstRegion->setEnabled(hasList);
+    if (!hasList)
+        return;
+    try {
+        fillRegionList(lstRegion, kind);
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+        return;
+    }
+    lstRegion->setFocus(Qt::OtherFocusReason);
+}
+
+void FrmSummary::cmdShowClicked()
+{
+    ShowRun run(cmdShow, cmdCancel);
+    try {
+        showSummary();
+    } catch (const SorviError& e) {
+        run.restore();
+        showReportFailure(e, this);
+        closeListWindow(this);
+    }
+}
+
+void FrmSummary::showSummary()
+{
+    Database& db = listDatabase();
+    RegionChoice region;
+    region.kind = static_cast<RegionKind>(m_regions->checkedId());
+    if (region.kind != RegionKind::World && region.kind != RegionKind::UsaCanada)
+        region.name = chosenRegion(lstRegion);
+    const std::optional<QString> year = yearText();
+    if (summaryMarks(region.kind, year.has_value())) {
+        if (year)
+            region.year = listYear(*year);
+        runMarking(db, [&] {
+            clearSightingMarks(db);
+            markRegionSightings(db, region);
+        });
+    }
+    applyReport(m_report, summaryReport(region.kind, region.name, year), appState().appFolder);
+    m_report.run();
+}
+
+std::optional<QString> FrmSummary::yearText() const
+{
+    if (!optType[1]->isChecked())
+        return std::nullopt;
+    return txtDate->text();
+}

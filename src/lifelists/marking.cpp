@@ -1,0 +1,270 @@
+#include "marking.h"
+
+#include "data/database.h"
+#include "data/datetext.h"
+#include "data/errors.h"
+#include "data/statement.h"
+
+#include <QDate>
+#include <algorithm>
+
+namespace {
+
+// Numbered parameters, so one value can stand at several places of a statement.
+struct Parameters {
+    QVariantList values;
+    QString add(const QVariant& value)
+    {
+        values << value;
+        return QStringLiteral("?") + QString::number(values.size());
+    }
+};
+
+// The Sightings column that holds the region names of a kind.
+QString regionColumn(RegionKind kind)
+{
+    switch (kind) {
+    case RegionKind::Country: return QStringLiteral("Country");
+    case RegionKind::State: return QStringLiteral("State");
+    case RegionKind::County: return QStringLiteral("District");
+    default: return QString();
+    }
+}
+
+// The conditions, each alone, whose union is the region: none for World, the two
+// countries for USA/Canada, the name for the others.
+QStringList regionParts(const RegionChoice& choice, Parameters& params)
+{
+    switch (choice.kind) {
+    case RegionKind::World:
+        return {QString()};
+    case RegionKind::UsaCanada:
+        return {QStringLiteral("Country = 'USA'"), QStringLiteral("Country = 'Canada'")};
+    default:
+        return {regionColumn(choice.kind) + QStringLiteral(" = ") + params.add(choice.name)};
+    }
+}
+
+// "Date BETWEEN 1 January AND 31 December" of the choice's year, or "" for a life list.
+QString yearCondition(const RegionChoice& choice, Parameters& params)
+{
+    if (!choice.year)
+        return QString();
+    const QString first = params.add(QDate(*choice.year, 1, 1));
+    const QString last = params.add(QDate(*choice.year, 12, 31));
+    return QStringLiteral("Date BETWEEN ") + first + QStringLiteral(" AND ") + last;
+}
+
+QString joinConditions(const QStringList& conditions)
+{
+    QStringList present;
+    for (const QString& c : conditions)
+        if (!c.isEmpty())
+            present << c;
+    return present.join(QStringLiteral(" AND "));
+}
+
+QString whereClause(const QStringList& conditions)
+{
+    const QString joined = joinConditions(conditions);
+    return joined.isEmpty() ? QString() : QStringLiteral(" WHERE ") + joined;
+}
+
+// The whole region (and year) as one condition on Sightings.
+QString sightingCondition(const RegionChoice& choice, Parameters& params)
+{
+    const QStringList parts = regionParts(choice, params);
+    QString region = parts.size() > 1 ? QStringLiteral("(") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(")")
+                                      : parts.first();
+    return joinConditions({region, yearCondition(choice, params)});
+}
+
+// The walk's rows: the chosen sightings by bird, then date; Sighting_ID decides between
+// sightings of one day. USA/Canada life reads the saved query NALife.
+SqlQuery walkQuery(const RegionChoice& choice)
+{
+    const QString columns = QStringLiteral("SELECT Sighting_ID, Bird_ID, Date FROM ");
+    const QString order = QStringLiteral(" ORDER BY Bird_ID, Date, Sighting_ID");
+    if (choice.kind == RegionKind::UsaCanada && !choice.year)
+        return {columns + QStringLiteral("NALife") + order};
+    Parameters params;
+    const QString condition = sightingCondition(choice, params);
+    return {columns + QStringLiteral("Sightings") + whereClause({condition}) + order, params.values};
+}
+
+} // namespace
+
+int listYear(const QString& yearText)
+{
+    const auto date = parseDateText(QStringLiteral("01/01/") + yearText.trimmed());
+    if (!date)
+        throw SorviError(ErrDataTypeMismatch);
+    return date->year();
+}
+
+QStringList regionNames(Database& db, RegionKind kind)
+{
+    QString sql;
+    switch (kind) {
+    case RegionKind::Country:
+        sql = QStringLiteral("SELECT Country FROM Countries WHERE Country IS NOT NULL AND Country <> 'US/Canada'");
+        break;
+    case RegionKind::State:
+        sql = QStringLiteral("SELECT StateName FROM States WHERE StateName IS NOT NULL");
+        break;
+    case RegionKind::County:
+        sql = QStringLiteral("SELECT County FROM Counties WHERE County IS NOT NULL");
+        break;
+    default:
+        return {};
+    }
+    QStringList names;
+    Statement rows(db, sql);
+    while (rows.next())
+        names << rows.value(0).toString();
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    return names;
+}
+
+void clearSightingMarks(Database& db)
+{
+    // Same result as clearing every row, but only the few marked rows are written.
+    db.execute(QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark <> ''"));
+}
+
+SqlQuery firstSightingMarkQuery(const RegionChoice& choice)
+{
+    // For each part of the region, a skip scan over its index finds the distinct birds
+    // (seek to the next Bird_ID above the last one) and one seek per bird its first
+    // sighting; a bird's earliest of the parts wins. No scan of all sightings.
+    Parameters params;
+    const QStringList parts = regionParts(choice, params);
+    const QString year = yearCondition(choice, params);
+    QStringList birdScans;
+    QStringList firsts;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString b = QStringLiteral("b") + QString::number(i);
+        birdScans << b + QStringLiteral("(id) AS (SELECT -32769 UNION ALL SELECT (SELECT Bird_ID FROM Sightings")
+                         + whereClause({parts[i], QStringLiteral("Bird_ID > ") + b + QStringLiteral(".id")})
+                         + QStringLiteral(" ORDER BY Bird_ID LIMIT 1) FROM ") + b + QStringLiteral(" WHERE ") + b
+                         + QStringLiteral(".id IS NOT NULL)");
+        firsts << QStringLiteral("SELECT (SELECT Sighting_ID FROM Sightings")
+                      + whereClause({parts[i], QStringLiteral("Bird_ID = ") + b + QStringLiteral(".id"), year})
+                      + QStringLiteral(" ORDER BY Date, Sighting_ID LIMIT 1) FROM ") + b + QStringLiteral(" WHERE ")
+                      + b + QStringLiteral(".id > -32769 AND ") + b + QStringLiteral(".id <> 0");
+    }
+    const QString text =
+        QStringLiteral("WITH RECURSIVE ") + birdScans.join(QStringLiteral(", "))
+        + QStringLiteral(", firsts(id) AS (") + firsts.join(QStringLiteral(" UNION ALL "))
+        + QStringLiteral(") UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (SELECT Sighting_ID FROM "
+                         "(SELECT Sighting_ID, ROW_NUMBER() OVER (PARTITION BY Bird_ID ORDER BY Date, Sighting_ID) AS n "
+                         "FROM Sightings WHERE Sighting_ID IN (SELECT id FROM firsts)) WHERE n = 1)");
+    return {text, params.values};
+}
+
+void markFirstSightings(Database& db, const RegionChoice& choice)
+{
+    const SqlQuery query = firstSightingMarkQuery(choice);
+    db.execute(query.text, query.parameters);
+}
+
+void markFirstSightingsByWalk(Database& db, const RegionChoice& choice)
+{
+    runMarking(db, [&] {
+        const SqlQuery query = walkQuery(choice);
+        Statement rows(db, query.text, query.parameters);
+        Statement mark(db, QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID = ?1"));
+        qlonglong previous = 0;
+        while (rows.next()) {
+            const qlonglong bird = rows.value(1).toLongLong();
+            // Bird 0 is a sighting whose bird was never chosen.
+            if (bird == previous || bird == 0)
+                continue;
+            mark.bind({rows.value(0)});
+            mark.run();
+            previous = bird;
+        }
+    });
+}
+
+SqlQuery regionSightingMarkQuery(const RegionChoice& choice)
+{
+    if (choice.kind == RegionKind::UsaCanada && !choice.year)
+        return {QStringLiteral("Update Sightings SET Mark = 'T' Where (Country = 'Canada' or Country = 'USA')    ")};
+    Parameters params;
+    const QString condition = sightingCondition(choice, params);
+    return {QStringLiteral("UPDATE Sightings SET Mark = 'T'") + whereClause({condition}), params.values};
+}
+
+void markRegionSightings(Database& db, const RegionChoice& choice)
+{
+    const SqlQuery query = regionSightingMarkQuery(choice);
+    db.execute(query.text, query.parameters);
+}
+
+std::optional<QString> checklistCode(Database& db, RegionKind kind, const QString& name)
+{
+    QString sql;
+    QString placeholder;
+    switch (kind) {
+    case RegionKind::UsaCanada:
+        return QStringLiteral("NAM");
+    case RegionKind::Country:
+        sql = QStringLiteral("SELECT countryID FROM Countries WHERE Country = ?1 ORDER BY Country_ID LIMIT 1");
+        placeholder = QStringLiteral("XXX");
+        break;
+    case RegionKind::State:
+        sql = QStringLiteral("SELECT StateCode FROM States WHERE StateName = ?1 ORDER BY State_ID LIMIT 1");
+        placeholder = QStringLiteral("XX");
+        break;
+    case RegionKind::County:
+        sql = QStringLiteral("SELECT countyID FROM Counties WHERE County = ?1 ORDER BY County_ID LIMIT 1");
+        placeholder = QStringLiteral("XXX");
+        break;
+    default:
+        return std::nullopt;
+    }
+    Statement row(db, sql, {name});
+    if (!row.next())
+        return std::nullopt;
+    const QString code = row.value(0).toString();
+    // A region without any code has no checklist either.
+    if (code.isEmpty() || code.compare(placeholder, Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return code;
+}
+
+void clearChecklistMarks(Database& db)
+{
+    db.execute(QStringLiteral("UPDATE RegionData SET Mark = '' WHERE Mark <> ''"));
+}
+
+void markChecklistBirds(Database& db, const QString& code, const RegionChoice& choice)
+{
+    const QString onList = db.checkedColumn(QStringLiteral("RegionData"), code) + QStringLiteral(" >= 'A'");
+    db.execute(QStringLiteral("UPDATE RegionData SET Mark = 'F' WHERE ") + onList);
+    Parameters params;
+    const QString sighted = QStringLiteral("SELECT Bird_ID FROM Sightings")
+                            + whereClause({sightingCondition(choice, params)});
+    db.execute(QStringLiteral("UPDATE RegionData SET Mark = 'T' WHERE ") + onList
+                   + QStringLiteral(" AND Bird_ID IN (") + sighted + QStringLiteral(")"),
+               params.values);
+}
+
+void runMarking(Database& db, const std::function<void()>& steps)
+{
+    Transaction transaction(db);
+    try {
+        steps();
+    } catch (const SorviError&) {
+        try {
+            transaction.commit();
+        } catch (const SorviError&) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+    transaction.commit();
+}

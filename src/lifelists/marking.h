@@ -1,0 +1,76 @@
+#pragma once
+
+#include "data/sqlquery.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class Database;
+
+// The region kinds of the life-list and summary windows; the values are the indexes of
+// their optRegion buttons.
+enum class RegionKind { World = 0, Country = 1, State = 2, UsaCanada = 3, County = 4 };
+
+// What a life list or summary covers: a region (name only for Country, State, County)
+// and, for a year list, the calendar year.
+struct RegionChoice {
+    RegionKind kind = RegionKind::World;
+    QString name;
+    std::optional<int> year;
+};
+
+// The year of a year list from the year box's text, read as the date 1 January of that
+// year by the date test (so "1996" and "96" give 1996). Throws SorviError 3464 when the
+// text makes no date.
+int listYear(const QString& yearText);
+
+// Every region name of a kind for the windows' region list (Countries without the
+// "US/Canada" row, States, Counties), sorted alphabetically without regard to case.
+// World and USA/Canada have none. Throws SorviError.
+QStringList regionNames(Database& db, RegionKind kind);
+
+// Sets Sightings.Mark to "" on every row that holds anything else (only those are
+// written; NULL stays NULL). All or nothing. Throws SorviError.
+void clearSightingMarks(Database& db);
+
+// The detailed life list's marks: "T" on the first sighting of each bird among the
+// sightings of the choice - earliest Date, the lowest Sighting_ID among equal dates,
+// never on Bird_ID 0. One set-based statement; the window runs this one.
+// Does not clear first. Throws SorviError.
+void markFirstSightings(Database& db, const RegionChoice& choice);
+
+// The same marks by one pass over the chosen sightings in Bird_ID, Date order with one
+// row update per bird. Slower; kept as the reference the set-based statement is tested
+// against. Marks written before a failure are kept. Throws SorviError.
+void markFirstSightingsByWalk(Database& db, const RegionChoice& choice);
+
+// The statement markFirstSightings() runs, for checking its query plan.
+SqlQuery firstSightingMarkQuery(const RegionChoice& choice);
+
+// The summary window's marks: "T" on every sighting of the region (and year). For the
+// USA/Canada life summary the fixed statement of that row. Does not clear first.
+// All or nothing. Throws SorviError.
+void markRegionSightings(Database& db, const RegionChoice& choice);
+
+// The statement markRegionSightings() runs.
+SqlQuery regionSightingMarkQuery(const RegionChoice& choice);
+
+// The checklist code of the first row of the kind's region table named name (Country,
+// State or County; USA/Canada is always "NAM"); nullopt when no row has that name or
+// its code is the kind's placeholder ("XXX", "XX"). Throws SorviError.
+std::optional<QString> checklistCode(Database& db, RegionKind kind, const QString& name);
+
+// Sets RegionData.Mark to "" on every row that holds anything else. All or nothing.
+void clearChecklistMarks(Database& db);
+
+// The unsighted list's marks on RegionData: "F" on every bird whose checklist column
+// (code, checked through Database::checkedColumn: 3125 when it is no column) is at or
+// after "A", then "T" on those of them seen in the region (and year). Does not clear
+// first. Marks written before a failure are kept. Throws SorviError.
+void markChecklistBirds(Database& db, const QString& code, const RegionChoice& choice);
+
+// Runs clear and mark steps in one transaction: one commit however many rows are
+// written. On a failure what was done before it is committed and the failure rethrown.
+void runMarking(Database& db, const std::function<void()>& steps);
