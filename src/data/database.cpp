@@ -193,7 +193,13 @@ bool Database::hasTable(const QString& tableOrView)
 
 QString Database::checkedColumn(const QString& table, const QString& column)
 {
-    if (isPlainIdentifier(column)) {
+    // A checklist code never names one of the bird's own columns: "Delete All" on a code
+    // "Name" would blank every bird's name.
+    static const QStringList birdColumns = {QStringLiteral("Bird_ID"), QStringLiteral("Name"), QStringLiteral("SortOrder"),
+                                            QStringLiteral("Mark")};
+    const bool own = table.compare(QLatin1String("RegionData"), Qt::CaseInsensitive) == 0 &&
+                     birdColumns.contains(column, Qt::CaseInsensitive);
+    if (isPlainIdentifier(column) && !own) {
         for (const QString& name : columnNames(table)) {
             if (name.compare(column, Qt::CaseInsensitive) == 0)
                 return quoteIdentifier(name);

@@ -44,7 +44,8 @@ public:
     int execute(const QString& statement, const QVariantList& parameters = {});
 
     // A region code as a column identifier: accepted only if it is a plain identifier and
-    // an existing column of table; returns it quoted. Throws 3125 otherwise.
+    // an existing column of table (for RegionData: not Bird_ID, Name, SortOrder or Mark);
+    // returns it quoted. Throws 3125 otherwise.
     QString checkedColumn(const QString& table, const QString& column);
     // Column names of a table or view, as declared.
     QStringList columnNames(const QString& table);

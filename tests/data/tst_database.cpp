@@ -1,0 +1,193 @@
+#include "testsupport.h"
+
+#include "data/database.h"
+#include "data/errors.h"
+#include "data/statement.h"
+
+#include <QFile>
+#include <QTest>
+#include <sqlite3.h>
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void standardMessage_data();
+    void standardMessage();
+    void badFiles_data();
+    void badFiles();
+    void lockedFile();
+    void sharedConnectionAndCaseInsensitiveName();
+    void failingExecuteChangesNothing();
+    void executeRunsOneStatementOnly();
+    void checkedColumn_data();
+    void checkedColumn();
+    void transactionRollsBackUnlessCommitted();
+};
+
+void TestDatabase::standardMessage_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no current record") << int(ErrNoCurrentRecord) << QStringLiteral(" 3021 - No current record.");
+    QTest::newRow("overflow") << int(ErrOverflow) << QStringLiteral(" 6 - Overflow");
+}
+
+void TestDatabase::standardMessage()
+{
+    QFETCH(int, number);
+    QFETCH(QString, expected);
+    QCOMPARE(SorviError(number).message(), expected);
+}
+
+void TestDatabase::badFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("textPart");
+    QTest::newRow("missing") << QByteArray() << false << int(ErrFileNotFound) << QStringLiteral("Could not find file");
+    QTest::newRow("text file") << QByteArray("just some notes\n") << false << int(ErrUnrecognizedFormat)
+                               << QStringLiteral("Unrecognized database format");
+    QByteArray jet(64, '\0');
+    jet.replace(4, 15, "Standard Jet DB");
+    QTest::newRow("access jet") << jet << false << int(ErrUnrecognizedFormat) << QStringLiteral("Microsoft Access");
+    QByteArray ace(64, '\0');
+    ace.replace(4, 15, "Standard ACE DB");
+    QTest::newRow("access ace") << ace << false << int(ErrUnrecognizedFormat) << QStringLiteral("Microsoft Access");
+    QTest::newRow("damaged") << QByteArray("damage a real db") << false << int(ErrCorrupt) << QStringLiteral("damaged");
+    QTest::newRow("read-only") << QByteArray("use real db") << true << int(ErrReadOnly) << QStringLiteral("read-only");
+}
+
+void TestDatabase::badFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readOnly);
+    QFETCH(int, number);
+    QFETCH(QString, textPart);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Master.mdb"));
+    if (readOnly) {
+        buildTestDatabase(path, TestAppFolder::Data::Empty);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
+        if (QFileInfo(path).isWritable())
+            QSKIP("running as a user who can write read-only files");
+    } else if (content == "damage a real db") {
+        buildTestDatabase(path, TestAppFolder::Data::Fixture);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(100);  // past the header: the schema page itself
+        file.write(QByteArray(3900, '\x5a'));
+    } else if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    try {
+        Database::open(path);
+        QFAIL("opened a bad file");
+    } catch (const SorviError& error) {
+        QCOMPARE(error.number(), number);
+        QVERIFY2(error.text().contains(textPart), qPrintable(error.text()));
+        QVERIFY(error.message().startsWith(QLatin1Char(' ') + QString::number(number) + QStringLiteral(" - ")));
+    }
+}
+
+void TestDatabase::lockedFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Master.mdb"));
+    buildTestDatabase(path, TestAppFolder::Data::Empty);
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        Database::open(path);
+        QFAIL("opened a locked file");
+    } catch (const SorviError& error) {
+        QCOMPARE(error.number(), int(ErrFileInUse));
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QVERIFY(Database::open(path)->isOpen());
+}
+
+void TestDatabase::sharedConnectionAndCaseInsensitiveName()
+{
+    TestAppFolder folder;
+    auto lower = Database::open(folder.folder() + QStringLiteral("master.mdb"));
+    QCOMPARE(lower.get(), &folder.db());
+    lower->close();
+    QVERIFY(Database::open(folder.databasePath()).get() != lower.get());
+}
+
+void TestDatabase::failingExecuteChangesNothing()
+{
+    TestAppFolder folder;
+    // Birds 11 and above would leave the 16-bit range: the statement fails part way.
+    try {
+        folder.db().execute(QStringLiteral("UPDATE Sightings SET Bird_ID = Bird_ID * 3000"));
+        QFAIL("an out-of-range key was stored");
+    } catch (const SorviError& error) {
+        QCOMPARE(error.number(), int(ErrConstraint));
+    }
+    QCOMPARE(folder.count(QStringLiteral("SELECT SUM(Bird_ID) FROM Sightings")), 80);
+    QCOMPARE(folder.db().execute(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Country = ?"), {QStringLiteral("Canada")}), 3);
+}
+
+void TestDatabase::executeRunsOneStatementOnly()
+{
+    TestAppFolder folder;
+    QVERIFY_THROWS_EXCEPTION(SorviError, folder.db().execute(QStringLiteral("UPDATE Sightings SET Mark = 'T'; DROP TABLE RegionData")));
+    QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T'")), 0);
+    QVERIFY(folder.db().hasTable(QStringLiteral("RegionData")));
+}
+
+void TestDatabase::checkedColumn_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("NAM") << "NAM" << "\"NAM\"";
+    QTest::newRow("lower case") << "nzl" << "\"NZL\"";
+    QTest::newRow("injection") << "NAM; DROP TABLE RegionData" << QString();
+    QTest::newRow("quote") << "NAM\"" << QString();
+    QTest::newRow("not a column") << "PER" << QString();
+    QTest::newRow("placeholder") << "XXX" << QString();
+    QTest::newRow("bird name column") << "Name" << QString();
+    QTest::newRow("empty") << "" << QString();
+}
+
+void TestDatabase::checkedColumn()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, quoted);
+    TestAppFolder folder;
+    if (quoted.isEmpty()) {
+        try {
+            folder.db().checkedColumn(QStringLiteral("RegionData"), code);
+            QFAIL("accepted a bad column");
+        } catch (const SorviError& error) {
+            QCOMPARE(error.number(), int(ErrInvalidName));
+        }
+        QVERIFY(folder.db().hasTable(QStringLiteral("RegionData")));
+    } else {
+        QCOMPARE(folder.db().checkedColumn(QStringLiteral("RegionData"), code), quoted);
+    }
+}
+
+void TestDatabase::transactionRollsBackUnlessCommitted()
+{
+    TestAppFolder folder;
+    {
+        Transaction outer(folder.db());
+        folder.db().execute(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID = 1"));
+        {
+            Transaction inner(folder.db());
+            folder.db().execute(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID = 2"));
+        }
+        outer.commit();
+    }
+    QCOMPARE(folder.column(QStringLiteral("SELECT Sighting_ID FROM Sightings WHERE Mark = 'T'")), QStringList{QStringLiteral("1")});
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
