@@ -1,0 +1,268 @@
+#include "frmfind.h"
+
+#include "common/appstate.h"
+#include "common/fieldentry.h"
+#include "common/placement.h"
+#include "common/prompter.h"
+#include "data/boundview.h"
+#include "data/errors.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// birdUpdating is true exactly while the chooser writes, also when the write throws.
+class BirdUpdating {
+public:
+    BirdUpdating() { appState().birdUpdating = true; }
+    ~BirdUpdating() { appState().birdUpdating = false; }
+    BirdUpdating(const BirdUpdating&) = delete;
+    BirdUpdating& operator=(const BirdUpdating&) = delete;
+};
+
+Database& appDatabase()
+{
+    if (!appState().appDatabase)
+        throw SorviError(ErrNotOpen);
+    return *appState().appDatabase;
+}
+
+QGroupBox* boldGroup(const QString& title, const QString& name, QWidget* parent)
+{
+    auto* group = new QGroupBox(title, parent);
+    group->setObjectName(name);
+    QFont bold = group->font();
+    bold.setBold(true);
+    group->setFont(bold);
+    return group;
+}
+
+// Children of a bold group box would inherit the bold font.
+template <typename W>
+W* plainChild(W* widget, const QFont& font)
+{
+    widget->setFont(font);
+    return widget;
+}
+
+} // namespace
+
+FrmFind::FrmFind(BoundView& sightView, QWidget* parent)
+    : QWidget(parent), m_sightView(sightView)
+{
+    setObjectName(QStringLiteral("frmFind"));
+    setWindowTitle(QStringLiteral("Bird Names"));
+    buildControls();
+    setFixedSize(twipsToPixels(5985, 2565).expandedTo(minimumSizeHint()));
+    loadNames();
+}
+
+void FrmFind::buildControls()
+{
+    const QFont plain = font();
+
+    QGroupBox* chooseFrame = boldGroup(QStringLiteral("Choose Name"), QStringLiteral("Frame1"), this);
+    lstName = plainChild(new QListWidget(chooseFrame), plain);
+    lstName->setObjectName(QStringLiteral("lstName"));
+    lstName->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto* chooseLayout = new QVBoxLayout(chooseFrame);
+    chooseLayout->addWidget(lstName);
+
+    QGroupBox* searchFrame = boldGroup(QStringLiteral("Name Search"), QStringLiteral("Frame2"), this);
+    auto* prompt = plainChild(new QLabel(QStringLiteral("Enter Partial Name"), searchFrame), plain);
+    prompt->setObjectName(QStringLiteral("Label1"));
+    txtName = plainChild(new QLineEdit(searchFrame), plain);
+    txtName->setObjectName(QStringLiteral("txtName"));
+    prompt->setBuddy(txtName);
+    cmdFind = plainChild(new QPushButton(QStringLiteral("&Find First"), searchFrame), plain);
+    cmdFind->setObjectName(QStringLiteral("cmdFind"));
+    cmdNext = plainChild(new QPushButton(QStringLiteral("Find &Next"), searchFrame), plain);
+    cmdNext->setObjectName(QStringLiteral("cmdNext"));
+    cmdNext->setEnabled(false);
+    auto* searchButtons = new QHBoxLayout;
+    searchButtons->addWidget(cmdFind);
+    searchButtons->addWidget(cmdNext);
+    auto* searchLayout = new QVBoxLayout(searchFrame);
+    searchLayout->addWidget(prompt);
+    searchLayout->addWidget(txtName);
+    searchLayout->addStretch(1);
+    searchLayout->addLayout(searchButtons);
+    searchLayout->addStretch(1);
+
+    cmdOK = new QPushButton(QStringLiteral("&Use"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    // Frame widths and the buttons' places as the window's design gives them, in twips.
+    auto* frames = new QHBoxLayout;
+    frames->addWidget(chooseFrame, 2955);
+    frames->addWidget(searchFrame, 2595);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1800);
+    buttons->addWidget(cmdOK);
+    buttons->addStretch(465);
+    buttons->addWidget(cmdCancel);
+    buttons->addStretch(1290);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(twipsToPixelsX(120), twipsToPixelsY(90), twipsToPixelsX(120),
+                               twipsToPixelsY(90));
+    layout->addLayout(frames, 1);
+    layout->addLayout(buttons);
+
+    installFieldEntrySelection(txtName);
+    connect(cmdFind, &QPushButton::clicked, this, &FrmFind::findFirst);
+    connect(cmdNext, &QPushButton::clicked, this, &FrmFind::findNext);
+    connect(cmdOK, &QPushButton::clicked, this, &FrmFind::useName);
+    connect(cmdCancel, &QPushButton::clicked, this, &FrmFind::cancel);
+    connect(lstName, &QListWidget::itemDoubleClicked, this, &FrmFind::useName);
+}
+
+void FrmFind::loadNames()
+{
+    try {
+        auto names = appDatabase().openRecordSet(
+            QStringLiteral("Select Name, Bird_ID from RegionData Order By Sortorder"),
+            RecordSetKind::Snapshot);
+        for (; !names->eof(); names->moveNext()) {
+            auto* item = new QListWidgetItem(names->value(QStringLiteral("Name")).toString(), lstName);
+            item->setData(Qt::UserRole, names->value(QStringLiteral("Bird_ID")));
+        }
+        names->close();
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+    if (lstName->count() > 0)
+        lstName->setCurrentRow(0);
+}
+
+void FrmFind::present()
+{
+    show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->show();
+        if (QMdiArea* area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+        sub->raise();
+    } else {
+        raise();
+        activateWindow();
+    }
+}
+
+void FrmFind::dismiss()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->hide();
+    else
+        hide();
+}
+
+void FrmFind::focusNameList()
+{
+    lstName->setFocus();
+}
+
+void FrmFind::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        placeWindow(this, 0);
+    }
+}
+
+void FrmFind::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the focused button, else Use; Esc presses Cancel.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        (focused ? focused : cmdOK)->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        cmdCancel->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FrmFind::findFirst()
+{
+    search(true);
+}
+
+void FrmFind::findNext()
+{
+    search(false);
+}
+
+void FrmFind::search(bool fromStart)
+{
+    m_searchWord = txtName->text().trimmed();
+    if (m_searchWord.isEmpty()) {
+        showInformation(QStringLiteral("Missing Search Word"),
+                        QStringLiteral("Please enter a name to search."), this);
+        txtName->setFocus();
+        return;
+    }
+    cmdNext->setEnabled(false);
+    m_searchIndex = fromStart ? 0 : m_searchIndex + 1;
+    for (; m_searchIndex < lstName->count(); ++m_searchIndex) {
+        if (lstName->item(m_searchIndex)->text().contains(m_searchWord, Qt::CaseInsensitive)) {
+            lstName->setCurrentRow(m_searchIndex);
+            cmdNext->setEnabled(true);
+            return;
+        }
+    }
+    showInformation(QStringLiteral("Search Complete"),
+                    QStringLiteral("Finished searching checklist."), this);
+}
+
+bool FrmFind::birdExists(qlonglong birdId) const
+{
+    auto bird = appDatabase().openRecordSet(
+        QStringLiteral("SELECT Bird_ID FROM RegionData WHERE Bird_ID = ?"), RecordSetKind::Snapshot,
+        {birdId});
+    return bird->recordCount() > 0;
+}
+
+void FrmFind::useName()
+{
+    QListWidgetItem* item = lstName->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const qlonglong birdId = item->data(Qt::UserRole).toLongLong();
+    try {
+        // A bird deleted since the list was read is no match: nothing is written.
+        if (!birdExists(birdId))
+            return;
+        RecordSet& sightings = m_sightView.recordSet();
+        sightings.edit();
+        sightings.setValue(QStringLiteral("Bird_ID"), birdId);
+        BirdUpdating updating;
+        sightings.update();
+    } catch (const SorviError& e) {
+        // Drop the half-done edit so the sighting window stays usable.
+        if (m_sightView.hasRecordSet() && m_sightView.recordSet().editMode() != EditMode::None)
+            m_sightView.recordSet().cancelUpdate();
+        showFailure(e, this);
+        return;
+    }
+    dismiss();
+}
+
+void FrmFind::cancel()
+{
+    dismiss();
+}

@@ -1,0 +1,658 @@
+#include "frmsight.h"
+
+#include "filterbuilder.h"
+#include "filterdialog.h"
+#include "frmfind.h"
+
+#include "common/appstate.h"
+#include "common/busypointer.h"
+#include "common/datanavigator.h"
+#include "common/fieldbinding.h"
+#include "common/fieldentry.h"
+#include "common/placement.h"
+#include "common/prompter.h"
+#include "data/datetext.h"
+#include "data/errors.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Command { Add = 0, Delete = 1, Filter = 2, Report = 3, Duplicate = 4, Choose = 5, Update = 6 };
+
+const QColor kBackground(0xC0, 0xC0, 0xC0);
+const QColor kCaption(0x00, 0x00, 0x80);
+const QColor kNameBackground(0xFF, 0xFF, 0xC0);
+
+// A fixed single border without a maximise button.
+constexpr Qt::WindowFlags kFixedWindowHints = Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+Database& appDatabase()
+{
+    if (!appState().appDatabase)
+        throw SorviError(ErrNotOpen);
+    return *appState().appDatabase;
+}
+
+QLabel* caption(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kCaption);
+    label->setPalette(palette);
+    return label;
+}
+
+QComboBox* pickBox(const QString& name, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(true);
+    // Typed text stays as typed: no completion, and Enter adds nothing to the list.
+    combo->setCompleter(nullptr);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(4);
+    return combo;
+}
+
+// Index of the first entry that sorts after text (case ignored), so equal entries keep
+// the order in which they came.
+int sortedPosition(const QComboBox* combo, const QString& text)
+{
+    int low = 0;
+    int high = combo->count();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (QString::compare(combo->itemText(middle), text, Qt::CaseInsensitive) <= 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+} // namespace
+
+FrmSight::FrmSight(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmSight"));
+    setWindowTitle(QStringLiteral("Sighting Entry Form"));
+    setWindowFlags(windowFlags() | kFixedWindowHints);
+    m_view.setObjectName(QStringLiteral("Data1"));
+    buildControls();
+    bindFields();
+    load();
+}
+
+FrmSight::~FrmSight()
+{
+    finish();
+    if (m_chooserWindow)
+        delete m_chooserWindow.data();
+    else
+        delete m_chooser.data();
+}
+
+void FrmSight::buildControls()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kBackground);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setFrameShape(QFrame::Box);
+    Frame1->setFrameShadow(QFrame::Sunken);
+    Frame1->setLayout(buildFrameGrid());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(twipsToPixelsX(120), twipsToPixelsY(120), twipsToPixelsX(120),
+                               twipsToPixelsY(120));
+    layout->setSpacing(twipsToPixelsY(120));
+    layout->addWidget(Frame1, 1);
+    layout->addLayout(buildButtonRow());
+
+    setFixedSize(twipsToPixels(8445, 3045).expandedTo(minimumSizeHint()));
+}
+
+QLayout* FrmSight::buildFrameGrid()
+{
+    Label1_9 = new QLabel(Frame1);
+    Label1_9->setObjectName(QStringLiteral("Label1_9"));
+    Label1_9->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Label1_9->setAutoFillBackground(true);
+    QPalette namePalette = Label1_9->palette();
+    namePalette.setColor(QPalette::Window, kNameBackground);
+    namePalette.setColor(QPalette::WindowText, Qt::black);
+    Label1_9->setPalette(namePalette);
+    Label1_9->setMinimumWidth(twipsToPixelsX(2235) / 2);
+
+    cmdBtns[Choose] = new QPushButton(QStringLiteral("?"), Frame1);
+    QFont bold = cmdBtns[Choose]->font();
+    bold.setBold(true);
+    cmdBtns[Choose]->setFont(bold);
+    cmdBtns[Choose]->setFixedSize(twipsToPixels(315, 315).expandedTo(QSize(0, Label1_9->sizeHint().height())));
+
+    txtDate = new QLineEdit(Frame1);
+    txtDate->setObjectName(QStringLiteral("txtDate"));
+    cmbType = pickBox(QStringLiteral("cmbType"), Frame1);
+    cmbSite = pickBox(QStringLiteral("cmbSite"), Frame1);
+    cmbCounty = pickBox(QStringLiteral("cmbCounty"), Frame1);
+    cmbState = pickBox(QStringLiteral("cmbState"), Frame1);
+    txtNote = new QLineEdit(Frame1);
+    txtNote->setObjectName(QStringLiteral("txtNote"));
+    txtNote->setMaxLength(30);
+    cmbCountry = pickBox(QStringLiteral("cmbCountry"), Frame1);
+    cmbType->addItems({QStringLiteral("Adult"), QStringLiteral("Male"), QStringLiteral("Female"),
+                       QStringLiteral("Immature")});
+    cmbType->setEditText(QString());
+    Label1_9->setMinimumHeight(txtDate->sizeHint().height());
+
+    // Columns as the window's design places them: caption, name (and the wide lists),
+    // "?", a gap, caption, date, "Type", type; stretch in twips of the design.
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(twipsToPixelsX(180), twipsToPixelsY(150), twipsToPixelsX(240),
+                             twipsToPixelsY(150));
+    grid->setHorizontalSpacing(twipsToPixelsX(60));
+    grid->addWidget(caption(QStringLiteral("Species"), QStringLiteral("lblSpecies"), Frame1), 0, 0);
+    grid->addWidget(Label1_9, 0, 1);
+    grid->addWidget(cmdBtns[Choose], 0, 2);
+    grid->addWidget(caption(QStringLiteral("Date (mm/dd/yy)"), QStringLiteral("lblDate"), Frame1), 0, 4);
+    grid->addWidget(txtDate, 0, 5);
+    grid->addWidget(caption(QStringLiteral("Type"), QStringLiteral("lblType"), Frame1), 0, 6);
+    grid->addWidget(cmbType, 0, 7);
+    grid->addWidget(caption(QStringLiteral("Site"), QStringLiteral("lblSite"), Frame1), 1, 0);
+    grid->addWidget(cmbSite, 1, 1, 1, 2);
+    grid->addWidget(caption(QStringLiteral("County/District"), QStringLiteral("lblCounty"), Frame1), 1, 4);
+    grid->addWidget(cmbCounty, 1, 5, 1, 3);
+    grid->addWidget(caption(QStringLiteral("State/Prov"), QStringLiteral("lblState"), Frame1), 2, 0);
+    grid->addWidget(cmbState, 2, 1, 1, 2);
+    grid->addWidget(caption(QStringLiteral("Notes"), QStringLiteral("lblNotes"), Frame1), 2, 4);
+    grid->addWidget(txtNote, 2, 5, 1, 3);
+    grid->addWidget(caption(QStringLiteral("Country"), QStringLiteral("lblCountry"), Frame1), 3, 0);
+    grid->addWidget(cmbCountry, 3, 1, 1, 2);
+    grid->setColumnMinimumWidth(3, twipsToPixelsX(200));
+    grid->setColumnStretch(1, 2235);
+    grid->setColumnStretch(3, 345);
+    grid->setColumnStretch(5, 915);
+    grid->setColumnStretch(7, 1155);
+    for (int row = 0; row < 4; ++row)
+        grid->setRowStretch(row, 1);
+    return grid;
+}
+
+QLayout* FrmSight::buildButtonRow()
+{
+    const std::array<QString, 7> captions{
+        QStringLiteral("&Add"), QStringLiteral("&Delete"), QStringLiteral("&Filter"),
+        QStringLiteral("&Report"), QStringLiteral("Du&plicate"), QString(), QStringLiteral("&Update")};
+    auto* row = new QHBoxLayout;
+    row->setSpacing(twipsToPixelsX(140));
+    for (int index : {Add, Delete, Update, Duplicate, Filter, Report}) {
+        auto* button = new QPushButton(captions[index], this);
+        const int twips = index == Duplicate ? 855 : 700;
+        // The style's wide minimum would push the row out of the window; the text decides.
+        const int textWidth = button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&')));
+        button->setMinimumWidth(std::max(twipsToPixelsX(twips), textWidth + twipsToPixelsX(150)));
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        row->addWidget(button, twips);
+        cmdBtns[index] = button;
+    }
+    cmdBtns[Update]->setDefault(true);
+    for (int index = 0; index < int(cmdBtns.size()); ++index) {
+        cmdBtns[index]->setObjectName(QStringLiteral("cmdBtns_%1").arg(index));
+        connect(cmdBtns[index], &QPushButton::clicked, this, [this, index] { cmdBtns_Click(index); });
+    }
+
+    Data1Bar = new DataNavigator(m_view, this);
+    Data1Bar->setObjectName(QStringLiteral("Data1"));
+    row->addSpacing(twipsToPixelsX(140));
+    row->addWidget(Data1Bar, 3015);
+    return row;
+}
+
+void FrmSight::bindFields()
+{
+    bindLabel(m_view, QStringLiteral("Name"), Label1_9);
+    bindLineEdit(m_view, QStringLiteral("Date"), txtDate);
+    bindComboBox(m_view, QStringLiteral("Type"), cmbType);
+    bindComboBox(m_view, QStringLiteral("Site"), cmbSite);
+    bindComboBox(m_view, QStringLiteral("District"), cmbCounty);
+    bindComboBox(m_view, QStringLiteral("State"), cmbState);
+    bindLineEdit(m_view, QStringLiteral("Note"), txtNote);
+    bindComboBox(m_view, QStringLiteral("Country"), cmbCountry);
+
+    connect(&m_view, &BoundView::reposition, this, &FrmSight::updateCounter);
+    connect(&m_view, &BoundView::validate, this, [this](RowAction) {
+        if (appState().birdUpdating || !m_view.hasRecordSet() || m_view.recordSet().recordCount() <= 0)
+            return;
+        rememberFields();
+    });
+
+    for (QWidget* field : std::initializer_list<QWidget*>{txtDate, cmbType, cmbSite, cmbCounty,
+                                                          cmbState, cmbCountry, txtNote}) {
+        field->installEventFilter(this);
+        if (auto* combo = qobject_cast<QComboBox*>(field))
+            combo->lineEdit()->installEventFilter(this);
+    }
+    installFieldEntrySelection(txtDate);
+    installFieldEntrySelection(txtNote);
+}
+
+void FrmSight::load()
+{
+    BusyPointer busy;
+    appState().sightingFormOpen = true;
+    try {
+        fillPickList(PickList::Site, QStringLiteral("Sites"), QStringLiteral("Site"));
+        fillPickList(PickList::State, QStringLiteral("States"), QStringLiteral("StateName"));
+        fillPickList(PickList::County, QStringLiteral("Counties"), QStringLiteral("County"));
+        fillPickList(PickList::Country, QStringLiteral("Countries"), QStringLiteral("Country"));
+
+        m_view.setDatabaseName(appState().appFolder + QStringLiteral("Master.mdb"));
+        m_view.setRecordSource(SqlQuery(kBaseQuery + kDefaultOrder));
+        m_view.refresh();
+        if (m_view.recordSet().recordCount() <= 0) {
+            disableEntry();
+            return;
+        }
+        m_view.recordSet().moveLast();
+        updateCounter();
+    } catch (const SorviError& e) {
+        busy.restore();
+        showFailure(e, this);
+    }
+}
+
+void FrmSight::fillPickList(PickList list, const QString& table, const QString& column)
+{
+    auto rows = appDatabase().openRecordSet(table, RecordSetKind::Snapshot);
+    for (; !rows->eof(); rows->moveNext()) {
+        const QString text = rows->value(column).toString();
+        // "US/Canada" is the North American region, not a country of sightings.
+        if (list == PickList::Country && text == QLatin1String("US/Canada"))
+            continue;
+        addPickListEntry(list, text);
+    }
+    rows->close();
+}
+
+QComboBox* FrmSight::pickList(PickList list) const
+{
+    switch (list) {
+    case PickList::Site: return cmbSite;
+    case PickList::County: return cmbCounty;
+    case PickList::State: return cmbState;
+    case PickList::Country: return cmbCountry;
+    }
+    return nullptr;
+}
+
+void FrmSight::clearPickList(PickList list)
+{
+    QComboBox* combo = pickList(list);
+    const QString shown = combo->currentText();
+    combo->clear();
+    combo->setEditText(shown);
+}
+
+void FrmSight::addPickListEntry(PickList list, const QString& text)
+{
+    QComboBox* combo = pickList(list);
+    const QString shown = combo->currentText();
+    const int at = list == PickList::County ? combo->count() : sortedPosition(combo, text);
+    combo->insertItem(at, text);
+    // The first entry of an empty list would replace the field's text.
+    if (combo->currentText() != shown)
+        combo->setEditText(shown);
+}
+
+void FrmSight::setItemsMenu(QMenu* menu)
+{
+    m_itemsMenu = menu;
+}
+
+void FrmSight::disableEntry()
+{
+    for (QWidget* field : std::initializer_list<QWidget*>{txtDate, cmbType, cmbSite, cmbCounty,
+                                                          cmbState, cmbCountry, txtNote})
+        field->setEnabled(false);
+    for (int index = Delete; index <= Update; ++index)
+        cmdBtns[index]->setEnabled(false);
+}
+
+void FrmSight::enableEntry()
+{
+    for (QWidget* field : std::initializer_list<QWidget*>{txtDate, cmbType, cmbSite, cmbCounty,
+                                                          cmbState, cmbCountry, txtNote})
+        field->setEnabled(true);
+    for (int index = Delete; index <= Update; ++index)
+        cmdBtns[index]->setEnabled(true);
+}
+
+void FrmSight::restoreFields()
+{
+    m_view.restoreFields();
+}
+
+void FrmSight::clearFilter()
+{
+    try {
+        ::clearFilter(m_view, m_report);
+        showRequeriedRows();
+        updateCounter();
+    } catch (const SorviError& e) {
+        afterFailedRequery();
+        showFailure(e, this);
+    }
+}
+
+void FrmSight::cmdBtns_Click(int index)
+{
+    try {
+        switch (index) {
+        case Add: addSighting(); break;
+        case Delete: deleteSighting(); break;
+        case Filter: filterSightings(); break;
+        case Report: runReport(); break;
+        case Duplicate: duplicateSighting(); break;
+        case Choose: showChooserOnList(); break;
+        case Update: updateSighting(); break;
+        }
+        updateCounter();
+    } catch (const SorviError& e) {
+        dropPendingEdit();
+        afterFailedRequery();
+        showFailure(e, this);
+    }
+}
+
+void FrmSight::addSighting()
+{
+    RecordSet& sightings = m_view.recordSet();
+    if (sightings.recordCount() > 0)
+        rememberFields();
+    sightings.addNew();
+    sightings.setValue(QStringLiteral("Date"), QDate::currentDate());
+    for (const char* column : {"Site", "District", "State", "Type", "Note", "Country", "Mark"})
+        sightings.setValue(QLatin1String(column), QStringLiteral(""));
+    sightings.update();
+    sightings.setBookmark(sightings.lastModified());
+    if (!cmdBtns[Delete]->isEnabled())
+        enableEntry();
+    txtDate->setFocus();
+    showChooser();
+}
+
+void FrmSight::deleteSighting()
+{
+    if (!confirm(QStringLiteral("Delete Record"), QStringLiteral("Do you really want to delete this record?"),
+                 PromptIcon::None, this))
+        return;
+    RecordSet& sightings = m_view.recordSet();
+    sightings.deleteCurrent();
+    sightings.moveNext();
+    if (sightings.eof()) {
+        sightings.movePrevious();
+        if (sightings.bof())
+            disableEntry();
+    }
+}
+
+void FrmSight::updateSighting()
+{
+    RecordSet& sightings = m_view.recordSet();
+    sightings.edit();
+    sightings.update();
+}
+
+void FrmSight::duplicateSighting()
+{
+    RecordSet& sightings = m_view.recordSet();
+    if (sightings.recordCount() <= 0)
+        return;
+    const QVariant bird = sightings.value(QStringLiteral("Bird_ID"));
+    // Leaving the shown row copies its fields, unsaved edits included, into the
+    // remembered values.
+    sightings.addNew();
+    sightings.setValue(QStringLiteral("Bird_ID"), bird);
+    sightings.setValue(QStringLiteral("Date"), m_remembered[Date]);
+    sightings.setValue(QStringLiteral("Site"), m_remembered[Site]);
+    sightings.setValue(QStringLiteral("District"), m_remembered[County]);
+    sightings.setValue(QStringLiteral("State"), m_remembered[State]);
+    sightings.setValue(QStringLiteral("Type"), m_remembered[Type]);
+    sightings.setValue(QStringLiteral("Note"), m_remembered[Note]);
+    sightings.setValue(QStringLiteral("Country"), m_remembered[Country]);
+    sightings.setValue(QStringLiteral("Mark"), QStringLiteral(""));
+    sightings.update();
+    sightings.setBookmark(sightings.lastModified());
+    showChooserOnList();
+}
+
+void FrmSight::filterSightings()
+{
+    {
+        FilterDialog dialog(m_report, this);
+        dialog.exec();
+    }
+    m_view.setRecordSource(appState().sightingQuery);
+    m_view.refresh();
+    showRequeriedRows();
+}
+
+void FrmSight::showRequeriedRows()
+{
+    RecordSet& sightings = m_view.recordSet();
+    if (sightings.recordCount() <= 0) {
+        disableEntry();
+        cmdBtns[Filter]->setEnabled(true);
+        return;
+    }
+    if (!cmdBtns[Delete]->isEnabled())
+        enableEntry();
+    sightings.moveLast();
+}
+
+void FrmSight::afterFailedRequery()
+{
+    // A query the engine refused leaves no record set: only Add and Filter stay.
+    if (m_view.hasRecordSet())
+        return;
+    disableEntry();
+    cmdBtns[Filter]->setEnabled(true);
+}
+
+void FrmSight::runReport()
+{
+    m_report.setReportFileName(appState().appFolder + QStringLiteral("sighting.rpt"));
+    m_report.setSelectionFormula(appState().reportSelection);
+    m_report.setWindowTitle(QStringLiteral("Sighting Report"));
+    m_report.run();
+}
+
+void FrmSight::showChooserOnList()
+{
+    showChooser();
+    m_chooser->focusNameList();
+}
+
+void FrmSight::showChooser()
+{
+    if (!m_chooser) {
+        if (QMdiArea* area = mdiArea()) {
+            m_chooser = new FrmFind(m_view);
+            m_chooserWindow = area->addSubWindow(m_chooser, Qt::SubWindow | kFixedWindowHints);
+            // Closing its window only hides the chooser: it is loaded once.
+            m_chooserWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+        } else {
+            m_chooser = new FrmFind(m_view, this);
+            m_chooser->setWindowFlags(Qt::Window | kFixedWindowHints);
+        }
+    }
+    m_chooser->present();
+}
+
+QMdiArea* FrmSight::mdiArea() const
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    return sub ? sub->mdiArea() : nullptr;
+}
+
+void FrmSight::dropPendingEdit()
+{
+    if (m_view.hasRecordSet() && m_view.recordSet().editMode() != EditMode::None)
+        m_view.recordSet().cancelUpdate();
+}
+
+void FrmSight::updateCounter()
+{
+    if (!m_view.hasRecordSet())
+        return;
+    RecordSet& sightings = m_view.recordSet();
+    m_recordNumber = sightings.absolutePosition() + 1;
+    // The number is written with a blank for its sign, as "Record  7 of 12".
+    m_view.setCaption(QStringLiteral("Record  ") + QString::number(m_recordNumber)
+                      + QStringLiteral(" of ") + QString::number(sightings.recordCount()));
+}
+
+void FrmSight::rememberFields()
+{
+    for (int field = 0; field < FieldCount; ++field)
+        m_remembered[field] = fieldText(Field(field));
+}
+
+QString FrmSight::fieldText(Field field) const
+{
+    switch (field) {
+    case Date: return txtDate->text();
+    case Type: return cmbType->currentText();
+    case Site: return cmbSite->currentText();
+    case County: return cmbCounty->currentText();
+    case State: return cmbState->currentText();
+    case Country: return cmbCountry->currentText();
+    case Note: return txtNote->text();
+    case FieldCount: break;
+    }
+    return QString();
+}
+
+void FrmSight::setFieldText(Field field, const QString& text)
+{
+    switch (field) {
+    case Date: txtDate->setText(text); break;
+    case Type: cmbType->setEditText(text); break;
+    case Site: cmbSite->setEditText(text); break;
+    case County: cmbCounty->setEditText(text); break;
+    case State: cmbState->setEditText(text); break;
+    case Country: cmbCountry->setEditText(text); break;
+    case Note: txtNote->setText(text); break;
+    case FieldCount: break;
+    }
+}
+
+int FrmSight::fieldOf(QObject* watched) const
+{
+    const std::array<QObject*, FieldCount> fields{txtDate, cmbType, cmbSite, cmbCounty,
+                                                  cmbState, cmbCountry, txtNote};
+    for (int field = 0; field < FieldCount; ++field) {
+        auto* combo = qobject_cast<QComboBox*>(fields[field]);
+        if (watched == fields[field] || (combo && watched == combo->lineEdit()))
+            return field;
+    }
+    return -1;
+}
+
+bool FrmSight::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int field = fieldOf(watched);
+        // The ditto key: Alt+F10 recalls the field's text of the sighting last left.
+        if (field >= 0 && key->key() == Qt::Key_F10 && (key->modifiers() & Qt::AltModifier)) {
+            setFieldText(Field(field), m_remembered[field]);
+            return true;
+        }
+    } else if (watched == txtDate && event->type() == QEvent::FocusOut) {
+        // Switching to another window or opening a popup is no leaving of the box. The
+        // check runs after the focus change, so its message box does not fight it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(this, &FrmSight::checkDate, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmSight::checkDate()
+{
+    if (!isVisible() || !txtDate->isEnabled() || isDateText(txtDate->text()))
+        return;
+    showInformation(QStringLiteral("Improper Date"),
+                    QStringLiteral("A date in the proper format must be entered."), this);
+    txtDate->setFocus();
+}
+
+void FrmSight::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the focused button, else the default button Update.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        (focused ? focused : cmdBtns[Update])->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FrmSight::mouseReleaseEvent(QMouseEvent* event)
+{
+    // Releases over Frame1 and its captions come here too: they do not take the mouse.
+    if (event->button() == Qt::RightButton && m_itemsMenu) {
+        m_itemsMenu->popup(event->globalPosition().toPoint());
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void FrmSight::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        placeWindow(this, 500);
+    }
+}
+
+void FrmSight::closeEvent(QCloseEvent* event)
+{
+    finish();
+    QWidget::closeEvent(event);
+}
+
+void FrmSight::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_chooser)
+        m_chooser->dismiss();
+    try {
+        m_view.close();
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+    appState().sightingFormOpen = false;
+}

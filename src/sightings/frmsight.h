@@ -1,0 +1,123 @@
+#pragma once
+
+#include "common/picklists.h"
+#include "data/boundview.h"
+#include "reports/reportobject.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class DataNavigator;
+class FrmFind;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPushButton;
+
+// "Sighting Entry Form": the sighting view one sighting at a time, its pick lists, the
+// remembered field values with the ditto key (Alt+F10), the date check and the seven
+// record commands. It loads at construction: sightingFormOpen becomes true, the pick
+// lists fill and the view opens on the latest sighting (every field but Add disabled
+// when there is none). A failure while loading shows the standard message and leaves the
+// window as far as it got. Closing writes pending edits and sets sightingFormOpen false.
+class FrmSight : public QWidget, public PickListTarget {
+    Q_OBJECT
+public:
+    explicit FrmSight(QWidget* parent = nullptr);
+    ~FrmSight() override;
+
+    // The main window's hidden "Items" menu, shown on a right click over the free area or
+    // Frame1. Not owned.
+    void setItemsMenu(QMenu* menu);
+
+    BoundView& view() { return m_view; }
+    ReportObject& report() { return m_report; }
+
+    // The bird-name chooser; null until it was first shown.
+    FrmFind* chooser() const { return m_chooser; }
+
+    // PickListTarget: cmbSite, cmbState and cmbCountry stay sorted, cmbCounty keeps the
+    // order of appending. The text shown in the field is kept.
+    void clearPickList(PickList list) override;
+    void addPickListEntry(PickList list, const QString& text) override;
+
+    // Disables the seven fields and every button but Add; enableEntry undoes it.
+    void disableEntry();
+    void enableEntry();
+
+public slots:
+    // The fields show the current sighting again; unsaved edits are dropped.
+    void restoreFields();
+    // Back to all sightings by date, the report's selection dropped; failures shown.
+    void clearFilter();
+    // Shows the chooser, loading it on its first showing: an MDI child beside this
+    // window when this window is one, else a window of its own.
+    void showChooser();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The seven fields, in the order of the remembered values.
+    enum Field { Date, Type, Site, County, State, Country, Note, FieldCount };
+
+    void buildControls();
+    QLayout* buildFrameGrid();
+    QLayout* buildButtonRow();
+    void bindFields();
+    void load();
+    void fillPickList(PickList list, const QString& table, const QString& column);
+
+    void cmdBtns_Click(int index);
+    void addSighting();
+    void deleteSighting();
+    void updateSighting();
+    void duplicateSighting();
+    void filterSightings();
+    void runReport();
+    void showChooserOnList();
+    void showRequeriedRows();
+    void afterFailedRequery();
+    void dropPendingEdit();
+
+    void updateCounter();
+    void rememberFields();
+    QString fieldText(Field field) const;
+    void setFieldText(Field field, const QString& text);
+    int fieldOf(QObject* watched) const;
+    void checkDate();
+    QComboBox* pickList(PickList list) const;
+    QMdiArea* mdiArea() const;
+    void finish();
+
+    QFrame* Frame1;
+    QLabel* Label1_9;
+    QLineEdit* txtDate;
+    QComboBox* cmbType;
+    QComboBox* cmbSite;
+    QComboBox* cmbCounty;
+    QComboBox* cmbState;
+    QLineEdit* txtNote;
+    QComboBox* cmbCountry;
+    std::array<QPushButton*, 7> cmdBtns{};
+    DataNavigator* Data1Bar;
+
+    BoundView m_view;           // Data1
+    ReportObject m_report;      // CrystalReport1
+    std::array<QString, FieldCount> m_remembered;
+    int m_recordNumber = 0;
+    QPointer<QMenu> m_itemsMenu;
+    QPointer<FrmFind> m_chooser;
+    QPointer<QMdiSubWindow> m_chooserWindow;
+    bool m_placed = false;
+    bool m_finished = false;
+};
