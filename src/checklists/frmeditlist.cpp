@@ -222,7 +222,7 @@ FrmEditList::Checklist FrmEditList::openChecklist(const QString& code) const
     Database& db = database();
     Checklist list;
     list.code = code;
-    list.column = checklistColumn(db, code);
+    list.column = db.checkedColumn(QStringLiteral("RegionData"), code);
     list.rows = db.openRecordSet(
         QStringLiteral("SELECT Name, SortOrder, ") + list.column
             + QStringLiteral(" FROM RegionData ORDER BY SortOrder"),
@@ -353,6 +353,8 @@ void FrmEditList::cmdDeleteAllClicked()
     try {
         database().execute(QStringLiteral("UPDATE RegionData SET ") + m_checklist->column
                            + QStringLiteral(" = ''"));
+        // The open set may hold values read before the update: read the checklist again.
+        m_checklist = std::make_unique<Checklist>(openChecklist(m_checklist->code));
         prompter().beep();
         lblStat->setText(QStringLiteral("No"));
     } catch (const SorviError& e) {
@@ -372,7 +374,7 @@ void FrmEditList::cmdPrintClicked()
             return;
         }
         // The code becomes a field name of the formula: only a real column gets there.
-        checklistColumn(db, *code);
+        db.checkedColumn(QStringLiteral("RegionData"), *code);
         m_report.setReportFileName(appState().appFolder + QStringLiteral("check.rpt"));
         m_report.setFormula(0, QStringLiteral("strTitle = ")
                                    + quotedLiteral(QStringLiteral("Checklist For ") + name));

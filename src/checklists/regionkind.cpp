@@ -1,7 +1,6 @@
 #include "regionkind.h"
 
 #include "data/database.h"
-#include "data/errors.h"
 #include "data/recordset.h"
 
 #include <algorithm>
@@ -52,15 +51,6 @@ std::optional<QString> regionCode(Database& db, const RegionKind& kind, const QS
     if (rows->noMatch() || !rows->hasCurrent())
         return std::nullopt;
     return rows->value(kind.codeColumn).toString();
-}
-
-QString checklistColumn(Database& db, const QString& code)
-{
-    static const QStringList birdColumns{QStringLiteral("Bird_ID"), QStringLiteral("Name"),
-                                         QStringLiteral("SortOrder"), QStringLiteral("Mark")};
-    if (birdColumns.contains(code, Qt::CaseInsensitive))
-        throw SorviError(ErrInvalidName);
-    return db.checkedColumn(QStringLiteral("RegionData"), code);
 }
 
 bool isRecorded(const QVariant& value)

@@ -32,10 +32,5 @@ QStringList checklistRegionNames(Database& db, const RegionKind& kind);
 // database); nullopt when there is none. Throws SorviError.
 std::optional<QString> regionCode(Database& db, const RegionKind& kind, const QString& name);
 
-// A region code as the quoted checklist column of RegionData. Throws 3125 when the code
-// is no plain identifier, no column, or one of the columns every bird row needs (Bird_ID,
-// Name, SortOrder, Mark), which a checklist must never overwrite.
-QString checklistColumn(Database& db, const QString& code);
-
 // The recorded test: a checklist value sorting at or after "A", compared without case.
 bool isRecorded(const QVariant& value);

@@ -2,6 +2,7 @@
 // recorded test, Add, Remove, Delete All, and what a failed OK leaves alone.
 #include "checklistwindow.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 
 namespace {
@@ -98,7 +99,9 @@ private slots:
     void okShowsFirstBird()
     {
         ChecklistWindow w;
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
         w.open(QStringLiteral("US/Canada"));
+        QCOMPARE(QApplication::focusWidget(), w.birds());
         QCOMPARE(w.regionLabel(), QStringLiteral("US/Canada"));
         QCOMPARE(w.birds()->currentRow(), 0);
         QCOMPARE(w.status(), QStringLiteral("Yes"));   // Common Loon is on NAM
@@ -209,8 +212,10 @@ private slots:
     void kindChangeKeepsOpenChecklist()
     {
         ChecklistWindow w;
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
         w.open(QStringLiteral("New Zealand"));
         w.chooseKind(1);
+        QCOMPARE(QApplication::focusWidget(), w.regions());
         QCOMPARE(w.regionItems(), (QStringList{QStringLiteral("New York"), QStringLiteral("Ontario")}));
         QCOMPARE(w.regionLabel(), QStringLiteral("New Zealand"));
         for (const char* name : {"cmdAdd", "cmdDelete", "cmdDeleteAll", "cmdPrint"})
@@ -219,6 +224,7 @@ private slots:
         w.selectBird(QStringLiteral("Pied-billed Grebe"));
         QCOMPARE(w.status(), QStringLiteral("No"));
         w.click("cmdAdd");
+        QCOMPARE(QApplication::focusWidget(), w.birds());
         QCOMPARE(value("NZL", 2), QStringLiteral("T"));
         QCOMPARE(value("NY", 2), QString());
 
