@@ -79,18 +79,29 @@ CREATE VIEW NALife AS
     ORDER BY Bird_ID, Date;
 
 -- BEGIN report-side views (owned by the report templates)
+-- One row per sighting with its bird: the life and year lists.
 CREATE VIEW AllSightings AS
     SELECT Sightings.Sighting_ID, Sightings.Bird_ID, RegionData.Name, RegionData.SortOrder,
            Sightings.Date, Sightings.Type, Sightings.Site, Sightings.District,
            Sightings.State, Sightings.Country, Sightings.Note, Sightings.Mark
     FROM Sightings INNER JOIN RegionData ON RegionData.Bird_ID = Sightings.Bird_ID;
+-- The summaries: one row per region (or mark) and bird. With a single MIN() in the
+-- query SQLite takes the other plain columns from the row of that first sighting.
 CREATE VIEW Summary2 AS
-    SELECT State, Bird_ID, Name, SortOrder, MIN(Date) AS FirstDate, COUNT(*) AS Sightings
+    SELECT State, Bird_ID, Name, SortOrder, MIN(Date) AS FirstDate, Site AS FirstSite,
+           District AS FirstDistrict, Country AS FirstCountry, COUNT(*) AS Sightings
     FROM AllSightings WHERE State <> '' GROUP BY State, Bird_ID;
 CREATE VIEW Summary4 AS
-    SELECT * FROM AllSightings;
+    SELECT Country, Bird_ID, Name, SortOrder, MIN(Date) AS FirstDate, Site AS FirstSite,
+           District AS FirstDistrict, State AS FirstState, COUNT(*) AS Sightings
+    FROM AllSightings WHERE Country <> '' GROUP BY Country, Bird_ID;
 CREATE VIEW Summary5 AS
-    SELECT * FROM AllSightings;
+    SELECT Mark, Bird_ID, Name, SortOrder, MIN(Date) AS FirstDate, Site AS FirstSite,
+           District AS FirstDistrict, State AS FirstState, Country AS FirstCountry,
+           COUNT(*) AS Sightings
+    FROM AllSightings GROUP BY Mark, Bird_ID;
 CREATE VIEW Summary6 AS
-    SELECT * FROM AllSightings;
+    SELECT District, Bird_ID, Name, SortOrder, MIN(Date) AS FirstDate, Site AS FirstSite,
+           State AS FirstState, Country AS FirstCountry, COUNT(*) AS Sightings
+    FROM AllSightings WHERE District <> '' GROUP BY District, Bird_ID;
 -- END report-side views

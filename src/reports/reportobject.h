@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QVariantList>
 #include <array>
+#include <memory>
+
+class Database;
 
 // One report object of a window: each setting stays until it is set again or the object
 // is destroyed. run() renders the template with these settings in a preview window of
@@ -22,6 +25,9 @@ public:
     // template's own order applies.
     void setSortField(int index, const QString& key);
     void setWindowTitle(const QString& title) { m_windowTitle = title; }
+    // The database the report reads; unset (the default), Master.mdb in the template's
+    // folder, opened shared.
+    void setDatabase(std::shared_ptr<Database> db) { m_database = std::move(db); }
 
     QString reportFileName() const { return m_reportFileName; }
     QString selectionFormula() const { return m_selectionFormula; }
@@ -29,6 +35,7 @@ public:
     QString sortField(int index) const;
     QString windowTitle() const { return m_windowTitle; }
 
+    // Needs a template file; throws SorviError (numbers in data/errors.h, 20507-20600).
     void run();
 
 private:
@@ -37,6 +44,7 @@ private:
     QStringList m_formulas;
     std::array<QString, 4> m_sortFields;
     QString m_windowTitle;
+    std::shared_ptr<Database> m_database;
 };
 
 // What one run asked for and what the engine selected, in report order.

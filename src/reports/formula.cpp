@@ -1,0 +1,385 @@
+#include "formula.h"
+
+#include "data/errors.h"
+#include "data/sqltext.h"
+
+#include <QList>
+
+namespace {
+
+[[noreturn]] void fail(int position, const QString& what)
+{
+    throw SorviError(ErrReportFormula, QStringLiteral("Error in formula at position %1: %2.").arg(position).arg(what));
+}
+
+struct Token {
+    enum class Kind { End, Field, Text, Number, Word, Op, LParen, RParen, Comma };
+    Kind kind = Kind::End;
+    QString text;
+    FieldRef field;
+    int position = 0;   // 1-based
+};
+
+class Lexer {
+public:
+    explicit Lexer(const QString& s) : m_s(s) {}
+
+    QList<Token> tokens()
+    {
+        QList<Token> out;
+        for (;;) {
+            Token t = next();
+            out.append(t);
+            if (t.kind == Token::Kind::End)
+                return out;
+        }
+    }
+
+private:
+    Token next()
+    {
+        while (m_i < m_s.size() && m_s.at(m_i).isSpace())
+            ++m_i;
+        Token t;
+        t.position = m_i + 1;
+        if (m_i >= m_s.size())
+            return t;
+        const QChar c = m_s.at(m_i);
+        if (c == QLatin1Char('{')) {
+            t.kind = Token::Kind::Field;
+            t.field = readField();
+        } else if (c == QLatin1Char('\'')) {
+            t.kind = Token::Kind::Text;
+            t.text = readText();
+        } else if (c.isDigit()) {
+            t.kind = Token::Kind::Number;
+            while (m_i < m_s.size() && m_s.at(m_i).isDigit())
+                t.text += m_s.at(m_i++);
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            t.kind = Token::Kind::Word;
+            while (m_i < m_s.size() && (m_s.at(m_i).isLetterOrNumber() || m_s.at(m_i) == QLatin1Char('_')))
+                t.text += m_s.at(m_i++);
+        } else if (c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char(',')) {
+            t.kind = c == QLatin1Char('(') ? Token::Kind::LParen
+                   : c == QLatin1Char(')') ? Token::Kind::RParen : Token::Kind::Comma;
+            t.text = c;
+            ++m_i;
+        } else if (c == QLatin1Char('=') || c == QLatin1Char('<') || c == QLatin1Char('>')) {
+            t.kind = Token::Kind::Op;
+            t.text = c;
+            ++m_i;
+            if (m_i < m_s.size() && c != QLatin1Char('=')) {
+                const QChar d = m_s.at(m_i);
+                if (d == QLatin1Char('=') || (c == QLatin1Char('<') && d == QLatin1Char('>'))) {
+                    t.text += d;
+                    ++m_i;
+                }
+            }
+        } else {
+            fail(t.position, QStringLiteral("unexpected character '%1'").arg(c));
+        }
+        return t;
+    }
+
+    FieldRef readField()
+    {
+        FieldRef f;
+        f.position = m_i + 1;
+        const qsizetype close = m_s.indexOf(QLatin1Char('}'), m_i);
+        if (close < 0)
+            fail(f.position, QStringLiteral("missing '}' after the field reference"));
+        const QString inner = m_s.mid(m_i + 1, close - m_i - 1);
+        const qsizetype dot = inner.indexOf(QLatin1Char('.'));
+        if (dot < 0)
+            fail(f.position, QStringLiteral("expected {Table.Field}"));
+        f.table = inner.left(dot).trimmed();
+        f.field = inner.mid(dot + 1).trimmed();
+        if (f.table.isEmpty() || f.field.isEmpty() || f.field.contains(QLatin1Char('{'))
+            || f.table.contains(QLatin1Char('{')))
+            fail(f.position, QStringLiteral("expected {Table.Field}"));
+        m_i = close + 1;
+        return f;
+    }
+
+    QString readText()
+    {
+        const int start = m_i + 1;
+        ++m_i;
+        QString out;
+        for (;;) {
+            if (m_i >= m_s.size())
+                fail(start, QStringLiteral("text literal without its closing quote"));
+            const QChar c = m_s.at(m_i++);
+            if (c != QLatin1Char('\'')) {
+                out += c;
+            } else if (m_i < m_s.size() && m_s.at(m_i) == QLatin1Char('\'')) {
+                out += c;
+                ++m_i;
+            } else {
+                return out;
+            }
+        }
+    }
+
+    const QString& m_s;
+    int m_i = 0;
+};
+
+class Parser {
+public:
+    explicit Parser(const QString& s) : m_tokens(Lexer(s).tokens()) {}
+
+    std::unique_ptr<FormulaNode> formula()
+    {
+        if (peek().kind == Token::Kind::End)
+            return nullptr;
+        auto node = orExpr();
+        if (peek().kind != Token::Kind::End)
+            fail(peek().position, QStringLiteral("expected And, Or or the end of the formula"));
+        return node;
+    }
+
+    FieldRef fieldOnly()
+    {
+        if (peek().kind != Token::Kind::Field)
+            fail(peek().position, QStringLiteral("expected a field reference"));
+        FieldRef f = take().field;
+        if (peek().kind != Token::Kind::End)
+            fail(peek().position, QStringLiteral("unexpected text after the field reference"));
+        return f;
+    }
+
+    const Token& peek() const { return m_tokens.at(m_pos); }
+    Token take() { return m_tokens.at(m_pos < m_tokens.size() - 1 ? m_pos++ : m_pos); }
+
+private:
+    bool isWord(const char* word) const
+    {
+        return peek().kind == Token::Kind::Word && peek().text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+
+    static std::unique_ptr<FormulaNode> joined(FormulaNode::Kind kind, int position,
+                                               std::unique_ptr<FormulaNode> a, std::unique_ptr<FormulaNode> b)
+    {
+        auto n = std::make_unique<FormulaNode>();
+        n->kind = kind;
+        n->position = position;
+        n->left = std::move(a);
+        n->right = std::move(b);
+        return n;
+    }
+
+    std::unique_ptr<FormulaNode> orExpr()
+    {
+        auto node = andExpr();
+        while (isWord("or")) {
+            const int pos = take().position;
+            node = joined(FormulaNode::Kind::Or, pos, std::move(node), andExpr());
+        }
+        return node;
+    }
+
+    std::unique_ptr<FormulaNode> andExpr()
+    {
+        auto node = notExpr();
+        while (isWord("and")) {
+            const int pos = take().position;
+            node = joined(FormulaNode::Kind::And, pos, std::move(node), notExpr());
+        }
+        return node;
+    }
+
+    std::unique_ptr<FormulaNode> notExpr()
+    {
+        if (isWord("not")) {
+            const int pos = take().position;
+            return joined(FormulaNode::Kind::Not, pos, notExpr(), nullptr);
+        }
+        return primary();
+    }
+
+    std::unique_ptr<FormulaNode> primary()
+    {
+        if (peek().kind == Token::Kind::LParen) {
+            take();
+            auto node = orExpr();
+            if (peek().kind != Token::Kind::RParen)
+                fail(peek().position, QStringLiteral("expected ')'"));
+            take();
+            return node;
+        }
+        auto n = std::make_unique<FormulaNode>();
+        n->position = peek().position;
+        n->lhs = operand();
+        if (isWord("in")) {
+            take();
+            n->kind = FormulaNode::Kind::Contains;
+            if (peek().kind != Token::Kind::Field)
+                fail(peek().position, QStringLiteral("expected a field reference"));
+            n->rhs = operand();
+            return n;
+        }
+        if (peek().kind != Token::Kind::Op)
+            fail(peek().position, QStringLiteral("expected a comparison (=, <>, <, <=, >, >=) or IN"));
+        n->kind = FormulaNode::Kind::Compare;
+        n->op = take().text;
+        n->rhs = operand();
+        return n;
+    }
+
+    FormulaOperand operand()
+    {
+        FormulaOperand o;
+        o.position = peek().position;
+        if (peek().kind == Token::Kind::Field) {
+            o.kind = FormulaOperand::Kind::Field;
+            o.field = take().field;
+        } else if (peek().kind == Token::Kind::Text) {
+            o.kind = FormulaOperand::Kind::Text;
+            o.text = take().text;
+        } else if (isWord("date")) {
+            take();
+            o.kind = FormulaOperand::Kind::Date;
+            o.date = dateArguments(o.position);
+        } else {
+            fail(peek().position, QStringLiteral("expected a field reference, a text in quotes or Date(y, m, d)"));
+        }
+        return o;
+    }
+
+    QDate dateArguments(int position)
+    {
+        if (peek().kind != Token::Kind::LParen)
+            fail(peek().position, QStringLiteral("expected '(' after Date"));
+        take();
+        int parts[3] = {0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            if (peek().kind != Token::Kind::Number || peek().text.size() > 4)
+                fail(peek().position, QStringLiteral("expected a number"));
+            parts[i] = take().text.toInt();
+            const Token::Kind want = i < 2 ? Token::Kind::Comma : Token::Kind::RParen;
+            if (peek().kind != want)
+                fail(peek().position, i < 2 ? QStringLiteral("expected ','") : QStringLiteral("expected ')'"));
+            take();
+        }
+        const QDate d(parts[0], parts[1], parts[2]);
+        if (!d.isValid() || parts[0] < 100)
+            fail(position, QStringLiteral("no such date"));
+        return d;
+    }
+
+    QList<Token> m_tokens;
+    qsizetype m_pos = 0;
+};
+
+QString operandSql(const FormulaOperand& o, const FieldResolver& resolve, QVariantList& params)
+{
+    switch (o.kind) {
+    case FormulaOperand::Kind::Field:
+        return resolve(o.field);
+    case FormulaOperand::Kind::Text:
+        params.append(o.text);
+        return QStringLiteral("?");
+    case FormulaOperand::Kind::Date:
+        params.append(o.date);
+        return QStringLiteral("?");
+    }
+    return QString();
+}
+
+QString compileNode(const FormulaNode& n, const FieldResolver& resolve, QVariantList& params)
+{
+    switch (n.kind) {
+    case FormulaNode::Kind::Or:
+    case FormulaNode::Kind::And: {
+        const QString a = compileNode(*n.left, resolve, params);
+        const QString b = compileNode(*n.right, resolve, params);
+        const QString word = n.kind == FormulaNode::Kind::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
+        return QLatin1Char('(') + a + word + b + QLatin1Char(')');
+    }
+    case FormulaNode::Kind::Not:
+        return QStringLiteral("(NOT ") + compileNode(*n.left, resolve, params) + QLatin1Char(')');
+    case FormulaNode::Kind::Compare: {
+        const QString a = operandSql(n.lhs, resolve, params);
+        const QString b = operandSql(n.rhs, resolve, params);
+        return QLatin1Char('(') + a + QLatin1Char(' ') + n.op + QLatin1Char(' ') + b + QLatin1Char(')');
+    }
+    case FormulaNode::Kind::Contains: {
+        // The text is found anywhere in the field; % and _ in it match only themselves.
+        const QString field = operandSql(n.rhs, resolve, params);
+        if (n.lhs.kind == FormulaOperand::Kind::Field) {
+            const QString needle = resolve(n.lhs.field);
+            return QStringLiteral("(instr(lower(%1), lower(%2)) > 0)").arg(field, needle);
+        }
+        const QString text = n.lhs.kind == FormulaOperand::Kind::Date ? n.lhs.date.toString(Qt::ISODate) : n.lhs.text;
+        QString pattern = text;
+        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        params.append(QString(QLatin1Char('%') + pattern + QLatin1Char('%')));
+        return QLatin1Char('(') + field + likeOperator() + QLatin1Char(')');
+    }
+    }
+    return QString();
+}
+
+} // namespace
+
+std::unique_ptr<FormulaNode> parseFormula(const QString& formula)
+{
+    return Parser(formula).formula();
+}
+
+FieldRef parseFieldRef(const QString& text)
+{
+    return Parser(text).fieldOnly();
+}
+
+SortKey parseSortKey(const QString& key)
+{
+    SortKey k;
+    int i = 0;
+    while (i < key.size() && key.at(i).isSpace())
+        ++i;
+    if (i >= key.size() || (key.at(i) != QLatin1Char('+') && key.at(i) != QLatin1Char('-')))
+        fail(i + 1, QStringLiteral("a sort key starts with + or -"));
+    k.descending = key.at(i) == QLatin1Char('-');
+    // Positions in the field part count from the start of the whole key.
+    const QString rest = QString(i + 1, QLatin1Char(' ')) + key.mid(i + 1);
+    k.field = parseFieldRef(rest);
+    return k;
+}
+
+FormulaAssignment parseFormulaAssignment(const QString& assignment)
+{
+    const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        fail(assignment.size() + 1, QStringLiteral("expected name = 'text'"));
+    FormulaAssignment a;
+    a.name = assignment.left(eq).trimmed();
+    if (a.name.isEmpty())
+        fail(1, QStringLiteral("expected the name of a formula field"));
+    const QString rest = QString(eq + 1, QLatin1Char(' ')) + assignment.mid(eq + 1);
+    Lexer lexer(rest);
+    const QList<Token> tokens = lexer.tokens();
+    if (tokens.at(0).kind != Token::Kind::Text)
+        fail(tokens.at(0).position, QStringLiteral("expected a text in quotes"));
+    if (tokens.at(1).kind != Token::Kind::End)
+        fail(tokens.at(1).position, QStringLiteral("unexpected text after the value"));
+    a.value = tokens.at(0).text;
+    return a;
+}
+
+QString formulaLiteral(const QString& text)
+{
+    QString inner = text;
+    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+SqlQuery compileFormula(const FormulaNode& node, const FieldResolver& resolve)
+{
+    SqlQuery q;
+    q.text = compileNode(node, resolve, q.parameters);
+    return q;
+}

@@ -1,0 +1,303 @@
+#include "reportpreview.h"
+
+#include "reportoutput.h"
+
+#include "data/errors.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const double zoomSteps[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0};
+
+QToolButton* toolButton(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setObjectName(name);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+ReportPageView::ReportPageView(const ReportLayout& layout, QWidget* parent)
+    : QWidget(parent), m_layout(layout)
+{
+    setObjectName(QStringLiteral("pageView"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(sizeHint());
+}
+
+QSize ReportPageView::sizeHint() const
+{
+    const double perPoint = m_zoom * logicalDpiX() / 72.0;
+    return QSize(qRound(m_layout.pageSize().width() * perPoint), qRound(m_layout.pageSize().height() * perPoint));
+}
+
+void ReportPageView::setPage(int page)
+{
+    m_page = std::clamp(page, 0, std::max(0, m_layout.pageCount() - 1));
+    update();
+}
+
+void ReportPageView::setZoom(double zoom)
+{
+    m_zoom = std::clamp(zoom, 0.2, 4.0);
+    resize(sizeHint());
+    update();
+}
+
+void ReportPageView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    m_layout.paintPage(p, m_page, QRectF(rect()));
+}
+
+ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      m_report(report),
+      m_layout(report, ReportLayout::defaultPageLayout(report->tmpl).fullRect(QPageLayout::Point).size())
+{
+    setObjectName(QStringLiteral("frmReportPreview"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // An open preview does not keep the program running after its main window closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(report->windowTitle.isEmpty() ? report->title : report->windowTitle);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(6, 4, 6, 4);
+    cmdFirst = toolButton(QStringLiteral("|<"), QStringLiteral("cmdFirst"), this);
+    cmdPrevious = toolButton(QStringLiteral("<"), QStringLiteral("cmdPrevious"), this);
+    cmdNext = toolButton(QStringLiteral(">"), QStringLiteral("cmdNext"), this);
+    cmdLast = toolButton(QStringLiteral(">|"), QStringLiteral("cmdLast"), this);
+    cmdFirst->setToolTip(tr("First page"));
+    cmdPrevious->setToolTip(tr("Previous page (Page Up)"));
+    cmdNext->setToolTip(tr("Next page (Page Down)"));
+    cmdLast->setToolTip(tr("Last page"));
+    spnPage = new QSpinBox(this);
+    spnPage->setObjectName(QStringLiteral("spnPage"));
+    spnPage->setRange(1, std::max(1, pageCount()));
+    lblPages = new QLabel(this);
+    lblPages->setObjectName(QStringLiteral("lblPages"));
+    cmbZoom = new QComboBox(this);
+    cmbZoom->setObjectName(QStringLiteral("cmbZoom"));
+    for (double z : zoomSteps)
+        cmbZoom->addItem(QStringLiteral("%1%").arg(qRound(z * 100)), z);
+    auto* cmdZoomOut = toolButton(QStringLiteral("-"), QStringLiteral("cmdZoomOut"), this);
+    auto* cmdZoomIn = toolButton(QStringLiteral("+"), QStringLiteral("cmdZoomIn"), this);
+    auto* cmdFit = toolButton(tr("Fit &Width"), QStringLiteral("cmdFitWidth"), this);
+    auto* cmdPrint = toolButton(tr("&Print..."), QStringLiteral("cmdPrint"), this);
+    auto* cmdPdf = toolButton(tr("Export P&DF..."), QStringLiteral("cmdExportPdf"), this);
+    auto* cmdCsv = toolButton(tr("Export &CSV..."), QStringLiteral("cmdExportCsv"), this);
+    auto* cmdClose = toolButton(tr("Close"), QStringLiteral("cmdClose"), this);
+    for (QWidget* w : {static_cast<QWidget*>(cmdFirst), static_cast<QWidget*>(cmdPrevious),
+                       static_cast<QWidget*>(spnPage), static_cast<QWidget*>(lblPages),
+                       static_cast<QWidget*>(cmdNext), static_cast<QWidget*>(cmdLast)})
+        bar->addWidget(w);
+    bar->addSpacing(16);
+    bar->addWidget(cmdZoomOut);
+    bar->addWidget(cmbZoom);
+    bar->addWidget(cmdZoomIn);
+    bar->addWidget(cmdFit);
+    bar->addSpacing(16);
+    bar->addWidget(cmdPrint);
+    bar->addWidget(cmdPdf);
+    bar->addWidget(cmdCsv);
+    bar->addStretch();
+    bar->addWidget(cmdClose);
+
+    m_view = new ReportPageView(m_layout);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("scrPages"));
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setAlignment(Qt::AlignHCenter);
+    m_scroll->setWidget(m_view);
+
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setContentsMargins(6, 2, 6, 2);
+    lblStatus->setText(tr("%n row(s)", nullptr, report->rowCount()));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(m_scroll, 1);
+    layout->addWidget(lblStatus);
+
+    connect(cmdFirst, &QToolButton::clicked, this, [this] { showPage(1); });
+    connect(cmdPrevious, &QToolButton::clicked, this, &ReportPreview::previousPage);
+    connect(cmdNext, &QToolButton::clicked, this, &ReportPreview::nextPage);
+    connect(cmdLast, &QToolButton::clicked, this, [this] { showPage(pageCount()); });
+    connect(spnPage, &QSpinBox::valueChanged, this, &ReportPreview::showPage);
+    connect(cmdZoomIn, &QToolButton::clicked, this, &ReportPreview::zoomIn);
+    connect(cmdZoomOut, &QToolButton::clicked, this, &ReportPreview::zoomOut);
+    connect(cmdFit, &QToolButton::clicked, this, &ReportPreview::fitWidth);
+    connect(cmbZoom, &QComboBox::activated, this, [this](int i) { setZoom(cmbZoom->itemData(i).toDouble()); });
+    connect(cmdPrint, &QToolButton::clicked, this, &ReportPreview::print);
+    connect(cmdPdf, &QToolButton::clicked, this, [this] { exportPdf(); });
+    connect(cmdCsv, &QToolButton::clicked, this, [this] { exportCsv(); });
+    connect(cmdClose, &QToolButton::clicked, this, &QWidget::close);
+    new QShortcut(QKeySequence(Qt::Key_PageDown), this, this, &ReportPreview::nextPage);
+    new QShortcut(QKeySequence(Qt::Key_PageUp), this, this, &ReportPreview::previousPage);
+    new QShortcut(QKeySequence::ZoomIn, this, this, &ReportPreview::zoomIn);
+    new QShortcut(QKeySequence::ZoomOut, this, this, &ReportPreview::zoomOut);
+    new QShortcut(QKeySequence::Print, this, this, &ReportPreview::print);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+
+    // A page at its printed size, as tall as the screen allows.
+    const QSize page = m_view->sizeHint();
+    QSize size(page.width() + 40, page.height() + 80);
+    if (const QScreen* screen = this->screen())
+        size = size.boundedTo(screen->availableSize() * 0.9);
+    resize(size);
+    setZoom(1.0);
+    showPage(1);
+}
+
+int ReportPreview::currentPage() const
+{
+    return m_view->page() + 1;
+}
+
+void ReportPreview::showPage(int page)
+{
+    m_view->setPage(page - 1);
+    m_scroll->verticalScrollBar()->setValue(0);
+    updateControls();
+}
+
+void ReportPreview::nextPage()
+{
+    showPage(currentPage() + 1);
+}
+
+void ReportPreview::previousPage()
+{
+    showPage(currentPage() - 1);
+}
+
+void ReportPreview::setZoom(double zoom)
+{
+    m_view->setZoom(zoom);
+    updateControls();
+}
+
+void ReportPreview::zoomIn()
+{
+    for (double z : zoomSteps)
+        if (z > m_view->zoom() + 0.01) {
+            setZoom(z);
+            return;
+        }
+}
+
+void ReportPreview::zoomOut()
+{
+    for (auto it = std::rbegin(zoomSteps); it != std::rend(zoomSteps); ++it)
+        if (*it < m_view->zoom() - 0.01) {
+            setZoom(*it);
+            return;
+        }
+}
+
+void ReportPreview::fitWidth()
+{
+    const double natural = m_view->sizeHint().width() / m_view->zoom();
+    const int room = m_scroll->viewport()->width() - 20;
+    if (natural > 0 && room > 0)
+        setZoom(room / natural);
+}
+
+void ReportPreview::updateControls()
+{
+    const int page = currentPage();
+    {
+        const QSignalBlocker block(spnPage);
+        spnPage->setValue(page);
+    }
+    lblPages->setText(tr("of %1").arg(pageCount()));
+    cmdFirst->setEnabled(page > 1);
+    cmdPrevious->setEnabled(page > 1);
+    cmdNext->setEnabled(page < pageCount());
+    cmdLast->setEnabled(page < pageCount());
+    const int zoomIndex = cmbZoom->findData(m_view->zoom());
+    const QSignalBlocker block(cmbZoom);
+    if (zoomIndex >= 0) {
+        cmbZoom->setCurrentIndex(zoomIndex);
+    } else {
+        cmbZoom->setEditable(true);
+        cmbZoom->setEditText(QStringLiteral("%1%").arg(qRound(m_view->zoom() * 100)));
+        cmbZoom->setEditable(false);
+    }
+}
+
+QString ReportPreview::askFile(const QString& filter, const QString& suffix)
+{
+    QString base = windowTitle();
+    base.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return QFileDialog::getSaveFileName(this, tr("Export Report"), QDir::home().filePath(base + suffix), filter);
+}
+
+void ReportPreview::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(ReportLayout::defaultPageLayout(m_report->tmpl));
+    printer.setFullPage(true);
+    printer.setDocName(windowTitle());
+    printer.setFromTo(1, pageCount());
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, pageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        const bool range = printer.printRange() == QPrinter::PageRange;
+        paintReportPages(m_report, printer, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);
+        lblStatus->setText(tr("Sent to the printer."));
+    } catch (const SorviError& e) {
+        lblStatus->setText(e.message());
+    }
+}
+
+void ReportPreview::exportPdf(const QString& path)
+{
+    const QString file = path.isEmpty() ? askFile(tr("PDF files (*.pdf)"), QStringLiteral(".pdf")) : path;
+    if (file.isEmpty())
+        return;
+    try {
+        const int pages = writeReportPdf(m_report, file);
+        lblStatus->setText(tr("%1 page(s) written to %2").arg(pages).arg(QDir::toNativeSeparators(file)));
+    } catch (const SorviError& e) {
+        lblStatus->setText(e.message());
+    }
+}
+
+void ReportPreview::exportCsv(const QString& path)
+{
+    const QString file = path.isEmpty() ? askFile(tr("CSV files (*.csv)"), QStringLiteral(".csv")) : path;
+    if (file.isEmpty())
+        return;
+    try {
+        writeReportCsv(*m_report, file);
+        lblStatus->setText(tr("%1 row(s) written to %2").arg(m_report->rowCount()).arg(QDir::toNativeSeparators(file)));
+    } catch (const SorviError& e) {
+        lblStatus->setText(e.message());
+    }
+}
