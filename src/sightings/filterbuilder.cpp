@@ -69,9 +69,12 @@ QString sqlCondition(const Row& row, const QVariant& value, QVariantList& parame
 {
     if (row.field.isEmpty())
         return row.function;
-    parameters.append(value);
-    if (row.function == kLike)
+    if (row.function == kLike) {
+        // A date stays a date; text becomes the pattern of its "*" and "?".
+        parameters.append(value.typeId() == QMetaType::QString ? QVariant(likePattern(value.toString())) : value);
         return row.field + likeOperator();
+    }
+    parameters.append(value);
     return row.field + QLatin1Char(' ') + row.function + QStringLiteral(" ?");
 }
 
