@@ -64,6 +64,9 @@ FilterDialog::FilterDialog(ReportObject& sightingReport, QWidget* parent)
     setWindowTitle(QStringLiteral("Filter Sightings"));
     setModal(true);
 
+    // Created in tab order: conditions, sort keys, buttons.
+    QWidget* conditions = buildConditions();
+    QWidget* sortOrder = buildSortOrder();
     cmdApply = new QPushButton(QStringLiteral("&Apply"), this);
     cmdApply->setObjectName(QStringLiteral("cmdApply"));
     cmdApply->setDefault(true);
@@ -79,8 +82,8 @@ FilterDialog::FilterDialog(ReportObject& sightingReport, QWidget* parent)
     buttons->addWidget(cmdCancel);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(buildConditions());
-    layout->addWidget(buildSortOrder());
+    layout->addWidget(conditions);
+    layout->addWidget(sortOrder);
     layout->addLayout(buttons);
 
     connect(cmdApply, &QPushButton::clicked, this, &FilterDialog::apply);
