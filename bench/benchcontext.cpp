@@ -1,0 +1,110 @@
+#include "benchcontext.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+
+void ResultTable::addRow(const QString& key, const QString& label, const QString& budget)
+{
+    m_rows.append({key, label, budget});
+}
+
+void ResultTable::setCell(const QString& key, int column, const QString& text)
+{
+    m_cells[key][column] = text;
+}
+
+void ResultTable::fillRow(const QString& key, const QString& text)
+{
+    m_cells[key][-1] = text;
+}
+
+QString ResultTable::markdown(const QStringList& columnHeadings) const
+{
+    QString out = QStringLiteral("| measurement | ") + columnHeadings.join(QStringLiteral(" | "))
+                  + QStringLiteral(" | budget (issue 10) |\n|---|");
+    for (qsizetype i = 0; i < columnHeadings.size(); ++i)
+        out += QStringLiteral("---|");
+    out += QStringLiteral("---|\n");
+    for (const Row& row : m_rows) {
+        const QMap<int, QString> cells = m_cells.value(row.key);
+        out += QStringLiteral("| ") + row.label;
+        for (int c = 0; c < columnHeadings.size(); ++c)
+            out += QStringLiteral(" | ") + cells.value(c, cells.value(-1, QStringLiteral("-")));
+        out += QStringLiteral(" | ") + row.budget + QStringLiteral(" |\n");
+    }
+    return out;
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double BenchContext::medianMs(const std::function<void()>& op, const std::function<void()>& before) const
+{
+    QList<double> times;
+    for (int i = 0; i <= runs; ++i) {
+        if (before)
+            before();
+        QElapsedTimer timer;
+        timer.start();
+        op();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (i > 0)
+            times.append(ms);
+    }
+    return median(times);
+}
+
+QString formatMs(double ms)
+{
+    if (ms < 1.0)
+        return QString::number(ms * 1000.0, 'f', ms < 0.01 ? 2 : 1) + QStringLiteral(" µs");
+    if (ms < 1000.0)
+        return QString::number(ms, 'f', ms < 10 ? 2 : 1) + QStringLiteral(" ms");
+    return QString::number(ms / 1000.0, 'f', 2) + QStringLiteral(" s");
+}
+
+void BenchContext::recordMs(const QString& key, double ms, const QString& extra) const
+{
+    QString text = formatMs(ms);
+    if (referenceMs > 0)
+        text += QStringLiteral(" (") + QString::number(ms / referenceMs, 'f', ms / referenceMs < 0.1 ? 3 : 2)
+                + QStringLiteral("×)");
+    if (!extra.isEmpty())
+        text += QStringLiteral(" ") + extra;
+    table->setCell(key, column, text);
+}
+
+void BenchContext::recordText(const QString& key, const QString& text) const
+{
+    table->setCell(key, column, text);
+}
+
+namespace {
+double statusMB(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+} // namespace
+
+double residentMB()
+{
+    return statusMB("VmRSS:");
+}
+
+double peakResidentMB()
+{
+    return statusMB("VmHWM:");
+}

@@ -1,0 +1,327 @@
+// sorvi-bench: generates databases of 10^4, 10^5 and 10^6 sightings and prints one table
+// of medians, each time also as a ratio to a raw sqlite3 scan of the same table measured
+// in the same run. Figures only: nothing here passes or fails.
+#include "benchcontext.h"
+#include "generator.h"
+#include "measures.h"
+
+#include "common/appstate.h"
+#include "common/prompter.h"
+#include "data/database.h"
+#include "data/errors.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+struct Row {
+    const char* key;
+    const char* label;
+    const char* budget;
+};
+
+// A measurement group: its rows and its function, null while its area is not built.
+struct Group {
+    const char* area;
+    void (*run)(BenchContext&);
+    QList<Row> rows;
+};
+
+#ifdef SORVI_BENCH_LIFELISTS
+constexpr auto kFirstSightings = &benchFirstSightings;
+constexpr auto kChecklistMarks = &benchChecklistMarks;
+#else
+constexpr void (*kFirstSightings)(BenchContext&) = nullptr;
+constexpr void (*kChecklistMarks)(BenchContext&) = nullptr;
+#endif
+#ifdef SORVI_BENCH_VIEW
+constexpr auto kSightingView = &benchSightingView;
+#else
+constexpr void (*kSightingView)(BenchContext&) = nullptr;
+#endif
+#ifdef SORVI_BENCH_FILTER
+constexpr auto kFilterApply = &benchFilterApply;
+#else
+constexpr void (*kFilterApply)(BenchContext&) = nullptr;
+#endif
+#ifdef SORVI_BENCH_REPORTS
+constexpr auto kReports = &benchReports;
+#else
+constexpr void (*kReports)(BenchContext&) = nullptr;
+#endif
+#ifdef SORVI_BENCH_LISTS
+constexpr auto kNamesWindow = &benchNamesWindow;
+#else
+constexpr void (*kNamesWindow)(BenchContext&) = nullptr;
+#endif
+#ifdef SORVI_BENCH_CHECKLISTS
+constexpr auto kChecklistWindow = &benchChecklistWindow;
+#else
+constexpr void (*kChecklistWindow)(BenchContext&) = nullptr;
+#endif
+
+QList<Group> groups()
+{
+    return {
+        {"lifelists", kFirstSightings,
+         {{"mark.world.set", "World life: clear + mark + commit, set-based", "≤ 1.0× at 10^6"},
+          {"mark.world.walk", "World life: clear + mark + commit, one-pass walk", "(oracle)"},
+          {"mark.nam.set", "USA/Canada life, set-based", ""},
+          {"mark.nam.walk", "USA/Canada life, one-pass walk", "(oracle)"},
+          {"mark.year.set", "Country year list (USA, 2010), set-based", "≤ 0.3× at 10^6"},
+          {"mark.year.walk", "Country year list (USA, 2010), one-pass walk", "(oracle)"}}},
+        {"lifelists", kChecklistMarks,
+         {{"unsighted.nam", "Unsighted marking, USA/Canada life (NAM)", ""},
+          {"unsighted.per", "Unsighted marking, Peru 2010 (PER)", ""},
+          {"summary.nam", "Summary marking, USA/Canada life (marks ~half the rows)", ""},
+          {"summary.worldyear", "Summary marking, World 2010", ""}}},
+        {"common", kSightingView,
+         {{"view.open", "Sighting view: open to last row, exact count", "≤ 0.3 s at 10^6"},
+          {"view.rss", "Sighting view: resident memory (fresh process)", "≤ 120 MB"},
+          {"view.move", "Sighting view: one row by the navigation bar", "≤ 1 ms"}}},
+        {"sightings", kFilterApply,
+         {{"filter.country", "Filter Apply, Country = Peru, sort Date, to first row", "≤ 0.2 s at 10^6"},
+          {"filter.date", "Filter Apply, Date >= 01/01/2024, sort Date, to first row", "≤ 0.2 s at 10^6"}}},
+        {"reports", kReports,
+         {{"report.preview", "Report: first preview page of 100,000 rows", "≤ 0.5 s"},
+          {"report.pdf", "Report: PDF export of 100,000 rows", "≥ 20,000 rows/s"},
+          {"report.rss", "Report: peak memory (fresh process)", ""}}},
+        {"app", &benchStartup,
+         {{"start.sorvi", "Start-up to main window, splash 0 (fresh process)", "≤ 1.3× bare"},
+          {"start.bare", "Bare QMainWindow + QMdiArea opening the file", "(about 50 ms)"}}},
+        {"lists", kNamesWindow,
+         {{"win.names", "Bird names window opening (11,131 birds)", ""}}},
+        {"checklists", kChecklistWindow,
+         {{"win.checklist", "Checklist maintenance opening (11,131 birds)", ""},
+          {"win.checklist.open", "Checklist maintenance: open the PER checklist", ""}}},
+    };
+}
+
+// Answers every message box with OK and keeps the first text, so no box blocks a run.
+class QuietPrompter : public Prompter {
+public:
+    PromptAnswer ask(const QString& text, const QString& title, PromptIcon, PromptButtons, QWidget*) override
+    {
+        std::fprintf(stderr, "  message box: %s - %s\n", qPrintable(title), qPrintable(text));
+        return PromptAnswer::Ok;
+    }
+    void beep() override {}
+};
+
+void progress(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+double referenceScanMs(BenchContext& ctx)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(ctx.databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    long long sink = 0;
+    const double ms = ctx.medianMs([&] {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT Sighting_ID, Bird_ID, Date FROM Sightings", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            sink += sqlite3_column_int64(stmt, 0) + sqlite3_column_int(stmt, 1) + sqlite3_column_bytes(stmt, 2);
+        sqlite3_finalize(stmt);
+    });
+    sqlite3_close(db);
+    return sink ? ms : 0;
+}
+
+QString sizeHeading(int n)
+{
+    int exponent = 0;
+    for (int v = n; v >= 10 && v % 10 == 0; v /= 10)
+        ++exponent;
+    return QString::number(n) == QStringLiteral("1") + QString(exponent, u'0')
+               ? QStringLiteral("10^%1").arg(exponent)
+               : QString::number(n);
+}
+
+QString cpuModel()
+{
+    QFile f(QStringLiteral("/proc/cpuinfo"));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("model name"))
+                return QString::fromUtf8(line.mid(line.indexOf(':') + 1).trimmed());
+    return QSysInfo::currentCpuArchitecture();
+}
+
+// Children report through their "ready" line; Qt's chatter about the offscreen platform
+// would only clutter the table's output.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+int runChildMode(const QString& kind, const QString& path)
+{
+    if (kind == u"bare")
+        return childBareStartup(path);
+#ifdef SORVI_BENCH_VIEW
+    if (kind == u"view")
+        return childSightingView(path);
+#endif
+#ifdef SORVI_BENCH_APP
+    if (kind == u"startup")
+        return childStartup(path);
+#endif
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A private runtime folder keeps Qt quiet; the children inherit it.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid()) {
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
+    const bool child = argc == 4 && qstrcmp(argv[1], "--child") == 0;
+    if (child)
+        qInstallMessageHandler(quietMessages);
+    QApplication app(argc, argv);
+    QuietPrompter quiet;
+    setPrompter(&quiet);
+
+    const QStringList args = QCoreApplication::arguments();
+    if (child) {
+        try {
+            return runChildMode(args.at(2), args.at(3));
+        } catch (const SorviError& e) {
+            std::fprintf(stderr, "child %s: %s\n", qPrintable(args.at(2)), qPrintable(e.message()));
+            return 1;
+        }
+    }
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Sorvi's benchmarks: one table of medians."));
+    parser.addHelpOption();
+    const QCommandLineOption quick(QStringLiteral("quick"), QStringLiteral("Only 10^4 and 10^5 sightings."));
+    const QCommandLineOption sizes(QStringLiteral("sizes"), QStringLiteral("Sighting counts, comma separated."),
+                                   QStringLiteral("list"), QStringLiteral("10000,100000,1000000"));
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Timed runs per figure (median)."),
+                                  QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption starter(QStringLiteral("starter"), QStringLiteral("Starter bird lists."),
+                                     QStringLiteral("folder"), QStringLiteral(SORVI_STARTER_DIR));
+    const QCommandLineOption write(QStringLiteral("write"), QStringLiteral("Also write the table to file (markdown)."),
+                                   QStringLiteral("file"));
+    parser.addOptions({quick, sizes, runs, starter, write});
+    parser.process(app);
+
+    QList<int> counts;
+    for (const QString& s : parser.value(sizes).split(u',', Qt::SkipEmptyParts))
+        if (s.toInt() > 0)
+            counts.append(s.toInt());
+    if (parser.isSet(quick))
+        counts = {10000, 100000};
+
+    QTemporaryDir temp;
+    ResultTable table;
+    QStringList headings;
+    QStringList notBuilt;
+    table.addRow(QStringLiteral("reference"), QStringLiteral("**Reference: raw sqlite3 scan of Sighting_ID, Bird_ID, Date**"),
+                 QStringLiteral("(about 0.3 s at 10^6)"));
+    table.addRow(QStringLiteral("generate"), QStringLiteral("Generating the database (one transaction)"), QString());
+    const QList<Group> all = groups();
+    for (const Group& g : all) {
+        for (const Row& r : g.rows)
+            table.addRow(QString::fromLatin1(r.key), QString::fromUtf8(r.label), QString::fromUtf8(r.budget));
+        if (!g.run) {
+            for (const Row& r : g.rows)
+                table.fillRow(QString::fromLatin1(r.key), QStringLiteral("n/a (not built yet)"));
+            notBuilt.append(QString::fromLatin1(g.area));
+        }
+    }
+#ifndef SORVI_BENCH_APP
+    table.fillRow(QStringLiteral("start.sorvi"), QStringLiteral("n/a (not built yet)"));
+    notBuilt.append(QStringLiteral("app"));
+#endif
+
+    for (int column = 0; column < counts.size(); ++column) {
+        const int n = counts[column];
+        headings.append(sizeHeading(n));
+        const QString folder = temp.filePath(QStringLiteral("db%1").arg(n)) + u'/';
+        QDir().mkpath(folder);
+        BenchContext ctx;
+        ctx.column = column;
+        ctx.sightings = n;
+        ctx.folder = folder;
+        ctx.databasePath = folder + QStringLiteral("Master.mdb");
+        ctx.runs = n >= 1000000 ? std::max(3, parser.value(runs).toInt() - 2) : std::max(1, parser.value(runs).toInt());
+        ctx.benchProgram = QCoreApplication::applicationFilePath();
+        ctx.table = &table;
+        try {
+            progress(QStringLiteral("%1 sightings: generating").arg(n));
+            const GeneratedDatabase generated = generateDatabase(
+                ctx.databasePath, n, QStringLiteral(SORVI_SCHEMA_FILE), parser.value(starter));
+            table.setCell(QStringLiteral("generate"), column,
+                          QStringLiteral("%1 s [%2 birds]").arg(generated.seconds, 0, 'f', 2).arg(generated.distinctBirds));
+            ctx.referenceMs = referenceScanMs(ctx);
+            table.setCell(QStringLiteral("reference"), column,
+                          QStringLiteral("**%1** (%2 M rows/s)").arg(formatMs(ctx.referenceMs))
+                              .arg(n / ctx.referenceMs / 1000.0, 0, 'f', 2));
+            ctx.db = Database::open(ctx.databasePath);
+            AppState& state = appState();
+            setStartValues(state);
+            state.appFolder = folder;
+            state.appDatabase = ctx.db;
+            state.splashInterval = 0;
+            for (const Group& g : all) {
+                if (!g.run)
+                    continue;
+                progress(QStringLiteral("%1 sightings: %2").arg(n).arg(QString::fromLatin1(g.rows.first().key)));
+                try {
+                    g.run(ctx);
+                } catch (const SorviError& e) {
+                    for (const Row& r : g.rows)
+                        table.setCell(QString::fromLatin1(r.key), column, QStringLiteral("failed: ") + e.message());
+                }
+            }
+            state.appDatabase.reset();
+            ctx.db->close();
+            ctx.db.reset();
+        } catch (const std::exception& e) {
+            progress(QStringLiteral("failed: %1").arg(QString::fromUtf8(e.what())));
+            return 1;
+        }
+        QFile::remove(ctx.databasePath);
+    }
+
+    const QString markdown = table.markdown(headings);
+    const QString header = QStringLiteral("Sorvi benchmarks, %1, %2 cores (%3), Qt %4, SQLite %5. "
+                                          "Medians of %6 runs (10^6: fewer); (n×) is the ratio to the "
+                                          "reference scan of the same size.\n\n")
+                               .arg(QDate::currentDate().toString(Qt::ISODate))
+                               .arg(QThread::idealThreadCount())
+                               .arg(cpuModel(), QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion()))
+                               .arg(parser.value(runs));
+    std::printf("\n%s%s", qPrintable(header), qPrintable(markdown));
+    if (!notBuilt.isEmpty())
+        std::printf("\nNot built yet: %s\n", qPrintable(notBuilt.join(QStringLiteral(", "))));
+    if (parser.isSet(write)) {
+        QFile out(parser.value(write));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        out.write((header + markdown).toUtf8());
+    }
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct BenchContext;
+
+// Each measurement group fills its rows of the table for one database size. A group is
+// compiled only once the area it measures exists (see CMakeLists.txt).
+void benchFirstSightings(BenchContext& ctx);    // lifelists
+void benchChecklistMarks(BenchContext& ctx);    // lifelists
+void benchSightingView(BenchContext& ctx);      // common (+ data)
+void benchFilterApply(BenchContext& ctx);       // sightings
+void benchReports(BenchContext& ctx);           // reports
+void benchStartup(BenchContext& ctx);           // app; the bare program always
+void benchNamesWindow(BenchContext& ctx);       // lists
+void benchChecklistWindow(BenchContext& ctx);   // checklists
+
+// Child processes, for figures that need a fresh process (start-up, resident memory).
+// Each prints one line "ready key=value ..." on stdout and returns the exit code.
+int childSightingView(const QString& databasePath);
+int childStartup(const QString& folder);
+int childBareStartup(const QString& databasePath);
+
+// Runs this program as "--child kind path"; returns ms from start to its "ready" line
+// and the line's values. Empty values when the child failed.
+struct ChildResult {
+    double ms = 0;
+    QStringList values;   // "rss=41.2" ...
+    bool ok = false;
+    QString value(const QString& key) const;
+};
+ChildResult runChild(const BenchContext& ctx, const QString& kind, const QString& path);
