@@ -259,8 +259,7 @@ void FrmEditList::cmdregionClicked()
             showInformation(kUnavailableTitle, kind.unavailableText, this);
             return;
         }
-        auto list = std::make_unique<Checklist>(openChecklist(*code));
-        m_checklist = std::move(list);
+        m_checklist = std::make_unique<Checklist>(openChecklist(*code));
         lblRegion->setText(name);
         for (QWidget* w : std::initializer_list<QWidget*>{cmdAdd, cmdDelete, cmdDeleteAll,
                                                           cmdPrint, lstName})

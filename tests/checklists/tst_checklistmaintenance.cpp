@@ -332,6 +332,22 @@ private slots:
         QVERIFY(w.button("cmdAdd")->isEnabled());
     }
 
+    // The bird list is filled once; a bird deleted since has no row to show or write.
+    void birdGoneSinceOpening()
+    {
+        ChecklistWindow w;
+        m_folder->exec(QStringLiteral("DELETE FROM RegionData WHERE Bird_ID = 5"));
+        w.open(QStringLiteral("US/Canada"));
+        w.selectBird(QStringLiteral("Killdeer"));
+        QCOMPARE(w.status(), QString());
+        w.click("cmdAdd");
+        QCOMPARE(m_prompter->prompts.size(), 1);
+        QVERIFY(m_prompter->prompts.first().text.startsWith(QStringLiteral(" 3021 - ")));
+        QCOMPARE(recorded("NAM"), 8);
+        w.selectBird(QStringLiteral("Snow Bunting"));
+        QCOMPARE(w.status(), QStringLiteral("Yes"));
+    }
+
     // 11,000 birds: the list fills, and a selection at the far end reads the right row.
     void manyBirds()
     {
