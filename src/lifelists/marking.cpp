@@ -175,7 +175,8 @@ void markFirstSightingsByWalk(Database& db, const RegionChoice& choice)
     runMarking(db, [&] {
         const SqlQuery query = walkQuery(choice);
         Statement rows(db, query.text, query.parameters);
-        Statement mark(db, QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID = ?1"));
+        // Prepared once; each bird's row is bound in turn.
+        Statement mark(db, QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID = ?1"), {QVariant()});
         qlonglong previous = 0;
         while (rows.next()) {
             const qlonglong bird = rows.value(1).toLongLong();
