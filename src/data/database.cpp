@@ -71,6 +71,8 @@ std::shared_ptr<Database> Database::open(const QString& path)
         db->raise(rc);
     sqlite3_extended_result_codes(db->m_db, 1);
     sqlite3_busy_timeout(db->m_db, 2000);
+    // A larger page cache keeps a lifetime of sightings in memory while the views scan it.
+    Statement(*db, QStringLiteral("PRAGMA cache_size = -32768")).run();
 
     // Reading the schema finds a damaged or foreign file; taking the write lock once finds
     // a file that another program holds.
