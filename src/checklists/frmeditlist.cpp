@@ -223,23 +223,29 @@ FrmEditList::Checklist FrmEditList::openChecklist(const QString& code) const
     Checklist list;
     list.code = code;
     list.column = db.checkedColumn(QStringLiteral("RegionData"), code);
-    list.rows = db.openRecordSet(
-        QStringLiteral("SELECT Name, SortOrder, ") + list.column
-            + QStringLiteral(" FROM RegionData ORDER BY SortOrder"),
-        RecordSetKind::Dynaset);
+    // Bird_ID breaks SortOrder ties, so the snapshot of names below is in the set's order.
+    const QString order = QStringLiteral(" FROM RegionData ORDER BY SortOrder, Bird_ID");
+    list.rows = db.openRecordSet(QStringLiteral("SELECT Name, SortOrder, ") + list.column + order,
+                                 RecordSetKind::Dynaset);
     const int valueIndex = list.rows->columnIndex(code);
     if (valueIndex < 0)
         throw SorviError(ErrItemNotFound);
     list.valueColumn = list.rows->columnName(valueIndex);
 
-    // Both the bird list and the set are in SortOrder order; a name maps to its first
-    // row once here, so selecting a bird is a jump, not a search.
+    // Each name maps to its first row once here, so selecting a bird is a jump, not a
+    // search. The names come from one snapshot read: reading them through the set would
+    // fetch row by row.
+    const auto names = db.openRecordSet(QStringLiteral("SELECT Name") + order,
+                                        RecordSetKind::Snapshot);
+    const int count = list.rows->recordCount();
+    const bool aligned = names->recordCount() == count;
     const int nameIndex = list.rows->columnIndex(QStringLiteral("Name"));
     QHash<QString, int> firstRow;
-    const int count = list.rows->recordCount();
     firstRow.reserve(count);
     for (int position = 0; position < count; ++position) {
-        const QString key = nameKey(list.rows->valueAt(position, nameIndex).toString());
+        const QVariant name = aligned ? names->valueAt(position, 0)
+                                      : list.rows->valueAt(position, nameIndex);
+        const QString key = nameKey(name.toString());
         if (!firstRow.contains(key))
             firstRow.insert(key, position);
     }

@@ -242,6 +242,7 @@ private slots:
         QTest::addColumn<int>("otherId");
         QTest::newRow("new bird after") << 200 << 8 << 13;
         QTest::newRow("new bird before") << 5 << 13 << 8;
+        QTest::newRow("same sort order") << 80 << 8 << 13;   // the older key first
     }
     void duplicateNamesUseFirstInOrder()
     {
