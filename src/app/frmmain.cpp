@@ -1,0 +1,241 @@
+#include "frmmain.h"
+
+#include "frmabout.h"
+#include "help.h"
+
+#include "common/appstate.h"
+#include "common/placement.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include "pictures.h"
+
+FrmMain::FrmMain(std::unique_ptr<WindowFactory> factory, QWidget* parent)
+    : QMainWindow(parent), m_factory(std::move(factory)), m_mdiArea(new QMdiArea(this))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("SORVI"));
+    m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    m_mdiArea->setBackground(QColor(0x80, 0x80, 0x80));
+    setCentralWidget(m_mdiArea);
+    buildMenus();
+    buildToolbar();
+    // The restored size; the window itself opens maximised.
+    resize(twipsToPixels(6690, 4005));
+}
+
+FrmMain::~FrmMain() = default;
+
+QAction* FrmMain::addAction(QMenu* menu, const QString& name, const QString& text)
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    return action;
+}
+
+QAction* FrmMain::addEntry(QMenu* menu, const QString& name, const QString& text, AppWindow which)
+{
+    QAction* action = addAction(menu, name, text);
+    connect(action, &QAction::triggered, this, [this, which] { showWindow(which); });
+    return action;
+}
+
+void FrmMain::buildMenus()
+{
+    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    connect(addAction(mnuFile, QStringLiteral("mnuExit"), QStringLiteral("&Exit")),
+            &QAction::triggered, this, &QWidget::close);
+
+    QMenu* mnuEntries = menuBar()->addMenu(QStringLiteral("&Entries"));
+    mnuEntries->setObjectName(QStringLiteral("mnuEntries"));
+    addEntry(mnuEntries, QStringLiteral("mnuSight"), QStringLiteral("&Sighting Entry"), AppWindow::Sight);
+    addEntry(mnuEntries, QStringLiteral("mnuEditList"), QStringLiteral("&CheckList Maintenance"), AppWindow::EditList);
+    mnuEntries->addSeparator();
+    addEntry(mnuEntries, QStringLiteral("mnuSites"), QStringLiteral("Si&te List"), AppWindow::Sites);
+    addEntry(mnuEntries, QStringLiteral("mnuCounties"), QStringLiteral("C&ounty/District List"), AppWindow::Counties);
+    addEntry(mnuEntries, QStringLiteral("mnuStates"), QStringLiteral("State/&Province List"), AppWindow::States);
+    addEntry(mnuEntries, QStringLiteral("mnuCountries"), QStringLiteral("Cou&ntry List"), AppWindow::Countries);
+    addEntry(mnuEntries, QStringLiteral("mnuNames"), QStringLiteral("&Bird Names List"), AppWindow::Names);
+
+    // The Items submenu belongs to Entries but is never shown there: the sighting window
+    // pops it up as its right-click menu.
+    mnuItem = mnuEntries->addMenu(QStringLiteral("Items"));
+    mnuItem->setObjectName(QStringLiteral("mnuItem"));
+    mnuItem->menuAction()->setObjectName(QStringLiteral("mnuItemEntry"));
+    mnuItem->menuAction()->setVisible(false);
+    connect(addAction(mnuItem, QStringLiteral("mnuRestore"), QStringLiteral("&Restore Fields")),
+            &QAction::triggered, this, [this] {
+                if (QWidget* sight = openWindow(AppWindow::Sight))
+                    m_factory->restoreFields(sight);
+            });
+    connect(addAction(mnuItem, QStringLiteral("mnuClearFilter"), QStringLiteral("&Clear Filter")),
+            &QAction::triggered, this, [this] {
+                if (QWidget* sight = openWindow(AppWindow::Sight))
+                    m_factory->clearFilter(sight);
+            });
+    addEntry(mnuItem, QStringLiteral("mnuFindRecord"), QStringLiteral("&Find Record"), AppWindow::FindRecord);
+    mnuItem->addSeparator();
+    addEntry(mnuItem, QStringLiteral("mnuItemSites"), QStringLiteral("&Site List"), AppWindow::Sites);
+    addEntry(mnuItem, QStringLiteral("mnuItemCounties"), QStringLiteral("&District/County List"), AppWindow::Counties);
+    addEntry(mnuItem, QStringLiteral("mnuItemStates"), QStringLiteral("&Province/State List"), AppWindow::States);
+    addEntry(mnuItem, QStringLiteral("mnuItemCountries"), QStringLiteral("C&ountry List"), AppWindow::Countries);
+
+    QMenu* mnuReports = menuBar()->addMenu(QStringLiteral("&Reports"));
+    mnuReports->setObjectName(QStringLiteral("mnuReports"));
+    addEntry(mnuReports, QStringLiteral("mnuLife"), QStringLiteral("&Detailed Lifelist"), AppWindow::Life);
+    addEntry(mnuReports, QStringLiteral("mnuSummary"), QStringLiteral("&Summary Lifelist"), AppWindow::Summary);
+
+    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    connect(addAction(mnuHelp, QStringLiteral("mnuContents"), QStringLiteral("&Contents")),
+            &QAction::triggered, this, [this] { help(this, kHelpContents); });
+    connect(addAction(mnuHelp, QStringLiteral("mnuSearch"), QStringLiteral("&Search for Topic")),
+            &QAction::triggered, this, [this] { help(this, kHelpPartialKey); });
+    connect(addAction(mnuHelp, QStringLiteral("mnuHelpOnHelp"), QStringLiteral("Help &on Help")),
+            &QAction::triggered, this, [this] { help(this, kHelpHelpOnHelp); });
+    mnuHelp->addSeparator();
+    connect(addAction(mnuHelp, QStringLiteral("mnuAbout"), QStringLiteral("&About Sorvi")),
+            &QAction::triggered, this, &FrmMain::showAbout);
+}
+
+void FrmMain::buildToolbar()
+{
+    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setFloatable(false);
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar1->setFixedHeight(twipsToPixelsY(855));
+    const int picture = qMax(16, twipsToPixelsY(855) / 2);
+    Toolbar1->setIconSize(QSize(picture, picture));
+    m_imageList1 = toolbarPictures(picture);
+
+    struct Button {
+        const char* caption;
+        const char* key;
+        int picture;   // index into ImageList1
+    };
+    const Button buttons[] = {{"Sightings", "Sight", 0}, {"Checklists", "Checklist", 1},
+                              {"Detailed", "Detail", 2}, {"Summary", "Summary", 2}};
+    for (const Button& b : buttons) {
+        const QString key = QString::fromLatin1(b.key);
+        QAction* action = Toolbar1->addAction(QIcon(m_imageList1[b.picture]), QString::fromLatin1(b.caption));
+        action->setObjectName(QStringLiteral("Toolbar1_") + key);
+        action->setData(key);
+        connect(action, &QAction::triggered, this, [this, action] { toolbarButtonClick(action->data().toString()); });
+        if (QWidget* button = Toolbar1->widgetForAction(action)) {
+            button->setObjectName(QStringLiteral("Toolbar1_button_") + key);
+            button->installEventFilter(this);
+        }
+    }
+    Toolbar1->installEventFilter(this);
+}
+
+void FrmMain::toolbarButtonClick(const QString& key)
+{
+    if (key == QLatin1String("Sight"))
+        showWindow(AppWindow::Sight);
+    else if (key == QLatin1String("Checklist"))
+        showWindow(AppWindow::EditList);
+    else if (key == QLatin1String("Detail"))
+        showWindow(AppWindow::Life);
+    else if (key == QLatin1String("Summary"))
+        showWindow(AppWindow::Summary);
+}
+
+bool FrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched->parent()); sub && sub->widget() == watched)
+            QTimer::singleShot(0, this, [sub = QPointer<QMdiSubWindow>(sub)] { dropClosedFrame(sub); });
+    }
+    // Releasing the mouse over the toolbar hands the focus back to the main window.
+    if (event->type() == QEvent::MouseButtonRelease
+        && (watched == Toolbar1 || watched->parent() == Toolbar1)) {
+        activateWindow();
+        setFocus(Qt::MouseFocusReason);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QWidget* FrmMain::openWindow(AppWindow which) const
+{
+    const auto it = m_open.find(which);
+    if (it == m_open.end() || !it->second)
+        return nullptr;
+    return it->second->widget();
+}
+
+QWidget* FrmMain::showWindow(AppWindow which)
+{
+    if (const auto it = m_open.find(which); it != m_open.end() && it->second && it->second->widget()) {
+        QMdiSubWindow* sub = it->second;
+        if (sub->isMinimized() || sub->isHidden())
+            sub->showNormal();
+        m_mdiArea->setActiveSubWindow(sub);
+        sub->raise();
+        return sub->widget();
+    }
+    QWidget* window = m_factory->create(which, *this);
+    if (!window)
+        return nullptr;
+    QMdiSubWindow* sub = m_mdiArea->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that closes itself (a life list after a failed report) takes its frame
+    // with it; QMdiSubWindow would keep the empty frame.
+    window->installEventFilter(this);
+    m_open[which] = sub;
+    sub->show();
+    return window;
+}
+
+void FrmMain::dropClosedFrame(QMdiSubWindow* sub)
+{
+    // Closed by the frame itself (sub hidden) or refused (widget still shown): nothing.
+    if (!sub || !sub->isVisible() || sub->isMinimized() || !sub->widget() || sub->widget()->isVisible())
+        return;
+    sub->hide();
+    sub->deleteLater();
+}
+
+bool FrmMain::closeChildren()
+{
+    QList<QPointer<QMdiSubWindow>> children;
+    for (QMdiSubWindow* sub : m_mdiArea->subWindowList())
+        children.append(sub);
+    for (const QPointer<QMdiSubWindow>& sub : children) {
+        if (sub && sub->widget() && !sub->close())
+            return false;
+    }
+    return true;
+}
+
+void FrmMain::closeEvent(QCloseEvent* event)
+{
+    if (!closeChildren()) {
+        event->ignore();
+        return;
+    }
+    closeHelp();
+    if (appState().appDatabase) {
+        appState().appDatabase->close();
+        appState().appDatabase.reset();
+    }
+    event->accept();
+}
+
+void FrmMain::showAbout()
+{
+    FrmAbout about(this);
+    about.exec();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "windowfactory.h"
+
+#include <map>
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <memory>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+// "SORVI": the multi-document frame with the menus, the toolbar, help and About. It
+// holds no data; closing it closes every child window (any may refuse, which cancels
+// the close) and then appDatabase.
+class FrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit FrmMain(std::unique_ptr<WindowFactory> factory, QWidget* parent = nullptr);
+    ~FrmMain() override;
+
+    // Show: opens the window as an MDI child unless it is open, else brings the open one
+    // to the front without loading it again. Returns the window's widget, nullptr when
+    // this build has none.
+    QWidget* showWindow(AppWindow which);
+    // The open window's widget, or nullptr.
+    QWidget* openWindow(AppWindow which) const;
+
+    QMdiArea* mdiArea() const { return m_mdiArea; }
+    // The hidden "Items" submenu, shown only as the sighting window's right-click menu.
+    QMenu* itemsMenu() const { return mnuItem; }
+    QToolBar* toolbar() const { return Toolbar1; }
+    // ImageList1: the toolbar's three pictures.
+    const QList<QPixmap>& imageList() const { return m_imageList1; }
+
+public slots:
+    // The toolbar's button handler: the key ("Sight", "Checklist", "Detail", "Summary")
+    // picks the window, compared exactly; other keys do nothing.
+    void toolbarButtonClick(const QString& key);
+    void showAbout();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    QAction* addEntry(QMenu* menu, const QString& name, const QString& text, AppWindow which);
+    QAction* addAction(QMenu* menu, const QString& name, const QString& text);
+    bool closeChildren();
+    static void dropClosedFrame(QMdiSubWindow* sub);
+
+    std::unique_ptr<WindowFactory> m_factory;
+    QMdiArea* m_mdiArea;
+    QMenu* mnuItem = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+    QList<QPixmap> m_imageList1;
+    std::map<AppWindow, QPointer<QMdiSubWindow>> m_open;
+};

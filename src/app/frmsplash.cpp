@@ -1,0 +1,90 @@
+#include "frmsplash.h"
+
+#include "frmmain.h"
+#include "pictures.h"
+#include "windows.h"
+
+#include "common/appstate.h"
+#include "common/placement.h"
+#include "common/prompter.h"
+#include "data/errors.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QTimer>
+
+FrmSplash::FrmSplash(std::function<QWidget*()> makeMainWindow, int intervalMs)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
+      Picture1(new QLabel(this)),
+      Timer1(new QTimer(this)),
+      m_makeMainWindow(std::move(makeMainWindow))
+{
+    setObjectName(QStringLiteral("frmSplash"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(twipsToPixels(7050, 4830));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    const QSize pictureSize = twipsToPixels(7125, 4890);
+    Picture1->setGeometry(QRect(QPoint(0, 0), pictureSize));
+    Picture1->setPixmap(splashPicture(size()));
+
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(intervalMs);
+    connect(Timer1, &QTimer::timeout, this, &FrmSplash::tick);
+    Timer1->start();
+}
+
+void FrmSplash::tick()
+{
+    // A tick that comes while start-up still runs (a message box's event loop) waits.
+    if (m_starting) {
+        m_tickWaiting = true;
+        return;
+    }
+    if (m_mainWindow)
+        return;
+    m_mainWindow = m_makeMainWindow();
+    if (m_mainWindow)
+        m_mainWindow->showMaximized();
+    Timer1->stop();
+    close();
+}
+
+void FrmSplash::startupFinished()
+{
+    m_starting = false;
+    // Enabling the running timer again does not restart its interval.
+    if (m_tickWaiting)
+        QTimer::singleShot(0, this, &FrmSplash::tick);
+}
+
+FrmSplash* startUp(const QString& programFolder, std::function<QWidget*()> makeMainWindow)
+{
+    if (!makeMainWindow) {
+        makeMainWindow = [] {
+            auto* main = new FrmMain(makeAppWindows());
+            main->setAttribute(Qt::WA_DeleteOnClose);
+            return main;
+        };
+    }
+    AppState& state = appState();
+    auto* splash = new FrmSplash(std::move(makeMainWindow), state.splashInterval);
+    placeWindow(splash, 0);
+    splash->show();
+
+    setStartValues(state);
+    state.appFolder = programFolder.endsWith(QLatin1Char('/')) ? programFolder
+                                                                : programFolder + QLatin1Char('/');
+    state.appDatabase.reset();
+    try {
+        state.appDatabase = Database::open(state.appFolder + QStringLiteral("Master.mdb"));
+    } catch (const SorviError& e) {
+        showFailure(e, splash);
+    }
+    splash->startupFinished();
+    return splash;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+class FrmMain;
+class QWidget;
+
+// The task windows that the main window shows, one instance each.
+enum class AppWindow {
+    Sight,        // sighting entry
+    EditList,     // checklist maintenance
+    Sites,
+    Counties,
+    States,
+    Countries,
+    Names,        // bird names list
+    Life,         // detailed life list
+    Summary,      // summary life list
+    FindRecord,   // find record on the sighting window
+};
+
+// Makes the task windows and runs the sighting window's commands for the main window;
+// the real one (windows.cpp) knows every window area, tests give a fake.
+class WindowFactory {
+public:
+    virtual ~WindowFactory() = default;
+    // A new, loaded window, or nullptr when this build has no such window. main is the
+    // main window that will hold it (for its menus and the other open windows).
+    virtual QWidget* create(AppWindow which, FrmMain& main) = 0;
+    // The Items menu's commands on the open sighting window.
+    virtual void restoreFields(QWidget* sightWindow) = 0;
+    virtual void clearFilter(QWidget* sightWindow) = 0;
+};
