@@ -1,6 +1,7 @@
 #include "frmname.h"
 
 #include "boundgrid.h"
+#include "enterkey.h"
 #include "frmfind2.h"
 
 #include "common/appstate.h"
@@ -325,4 +326,10 @@ void FrmName::closeEvent(QCloseEvent* event)
         showFailure(e, this);
     }
     event->accept();
+}
+
+void FrmName::keyPressEvent(QKeyEvent* event)
+{
+    if (!pressButtonForEnter(this, event, cmdUpdate))
+        QWidget::keyPressEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "frmregionlist.h"
 
 #include "boundgrid.h"
+#include "enterkey.h"
 
 #include "common/appstate.h"
 #include "common/fieldbinding.h"
@@ -414,4 +415,10 @@ void FrmRegionList::closeEvent(QCloseEvent* event)
         showFailure(e, this);
     }
     event->accept();
+}
+
+void FrmRegionList::keyPressEvent(QKeyEvent* event)
+{
+    if (!pressButtonForEnter(this, event, cmdUpdate))
+        QWidget::keyPressEvent(event);
 }
