@@ -272,6 +272,8 @@ void FrmSight::load()
             return;
         }
         m_view.recordSet().moveLast();
+        // Moving there left the first row, which the user never saw: nothing is remembered.
+        m_remembered.fill(QString());
         updateCounter();
     } catch (const SorviError& e) {
         busy.restore();

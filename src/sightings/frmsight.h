@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/picklists.h"
+#include "frmfind.h"
 #include "data/boundview.h"
 #include "reports/reportobject.h"
 
@@ -9,7 +10,6 @@
 #include <array>
 
 class DataNavigator;
-class FrmFind;
 class QComboBox;
 class QFrame;
 class QLabel;

@@ -1,0 +1,309 @@
+// The sighting window itself: opening, pick lists, record counter, ditto key, date check,
+// entry limits and the right-click menu, driven through its controls.
+#include "common/appstate.h"
+#include "common/datanavigator.h"
+#include "data/datetext.h"
+#include "sightings/frmsight.h"
+#include "testsupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QStringList entries(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items.append(box->itemText(i));
+    return items;
+}
+
+const QStringList kFieldNames{QStringLiteral("txtDate"), QStringLiteral("cmbType"),
+                              QStringLiteral("cmbSite"), QStringLiteral("cmbCounty"),
+                              QStringLiteral("cmbState"), QStringLiteral("cmbCountry"),
+                              QStringLiteral("txtNote")};
+
+}  // namespace
+
+class TestFrmSight : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void opensEmpty();
+    void opensOnLatestSighting();
+    void closingWritesEditsAndClearsFlag();
+    void pickLists();
+    void refilledPickListKeepsFieldText();
+    void counterFollowsMoves();
+    void ditto_data();
+    void ditto();
+    void dittoBeforeAnySightingWasLeft();
+    void dateCheck_data();
+    void dateCheck();
+    void noteTakesThirtyCharacters();
+    void rightClickShowsItemsMenu();
+
+private:
+    void open(TestAppFolder::Data data = TestAppFolder::Data::Fixture);
+    template <typename T>
+    T* child(const QString& name) const
+    {
+        return m_window->findChild<T*>(name);
+    }
+    QWidget* field(const QString& name) const { return child<QWidget>(name); }
+    QString fieldText(const QString& name) const;
+    QString counter() const { return child<DataNavigator>(QStringLiteral("Data1"))->caption(); }
+
+    std::unique_ptr<TestAppFolder> m_folder;
+    std::unique_ptr<RecordingPrompter> m_prompter;
+    std::unique_ptr<FrmSight> m_window;
+};
+
+void TestFrmSight::init()
+{
+    m_prompter = std::make_unique<RecordingPrompter>();
+}
+
+void TestFrmSight::cleanup()
+{
+    m_window.reset();
+    m_folder.reset();
+    m_prompter.reset();
+}
+
+void TestFrmSight::open(TestAppFolder::Data data)
+{
+    m_folder = std::make_unique<TestAppFolder>(data);
+    m_window = std::make_unique<FrmSight>();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+QString TestFrmSight::fieldText(const QString& name) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(field(name)))
+        return combo->currentText();
+    return qobject_cast<QLineEdit*>(field(name))->text();
+}
+
+void TestFrmSight::opensEmpty()
+{
+    open(TestAppFolder::Data::Empty);
+    QVERIFY(appState().sightingFormOpen);
+    for (const QString& name : kFieldNames)
+        QVERIFY2(!field(name)->isEnabled(), qPrintable(name));
+    QVERIFY(child<QPushButton>(QStringLiteral("cmdBtns_0"))->isEnabled());
+    for (int i = 1; i <= 6; ++i)
+        QVERIFY(!child<QPushButton>(QStringLiteral("cmdBtns_%1").arg(i))->isEnabled());
+    QVERIFY(m_prompter->prompts.isEmpty());
+}
+
+void TestFrmSight::opensOnLatestSighting()
+{
+    open();
+    QCOMPARE(m_window->objectName(), QStringLiteral("frmSight"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Sighting Entry Form"));
+    QVERIFY(appState().sightingFormOpen);
+    QCOMPARE(counter(), QStringLiteral("Record  13 of 13"));
+    QCOMPARE(child<QLabel>(QStringLiteral("Label1_9"))->text(), QStringLiteral("Killdeer"));
+    QCOMPARE(fieldText(QStringLiteral("txtDate")), formatDate(QDate(2001, 7, 4)));
+    QCOMPARE(fieldText(QStringLiteral("cmbSite")), QStringLiteral("Point Pelee"));
+    QCOMPARE(fieldText(QStringLiteral("cmbCounty")), QStringLiteral("Essex"));
+    QCOMPARE(fieldText(QStringLiteral("cmbState")), QStringLiteral("Ontario"));
+    QCOMPARE(fieldText(QStringLiteral("cmbCountry")), QStringLiteral("Canada"));
+    for (const QString& name : kFieldNames)
+        QVERIFY2(field(name)->isEnabled(), qPrintable(name));
+    for (int i = 0; i <= 6; ++i)
+        QVERIFY(child<QPushButton>(QStringLiteral("cmdBtns_%1").arg(i))->isEnabled());
+    // The chooser is loaded only when first needed.
+    QVERIFY(!m_window->chooser());
+}
+
+void TestFrmSight::closingWritesEditsAndClearsFlag()
+{
+    open();
+    auto* note = child<QLineEdit>(QStringLiteral("txtNote"));
+    note->setFocus();
+    QTest::keyClicks(note, QStringLiteral("heard only"));
+    QVERIFY(m_window->close());
+    QVERIFY(!appState().sightingFormOpen);
+    QCOMPARE(m_folder->scalar(QStringLiteral("SELECT Note FROM Sightings WHERE Sighting_ID = 12")).toString(),
+             QStringLiteral("heard only"));
+    QVERIFY(m_prompter->prompts.isEmpty());
+}
+
+void TestFrmSight::pickLists()
+{
+    open();
+    QCOMPARE(entries(child<QComboBox>(QStringLiteral("cmbType"))),
+             QStringList({"Adult", "Male", "Female", "Immature"}));
+    QCOMPARE(entries(child<QComboBox>(QStringLiteral("cmbSite"))),
+             QStringList({"Miranda", "O'Hare Woods", "Point Pelee", "Prospect Park"}));
+    // Counties keep the table's order.
+    QCOMPARE(entries(child<QComboBox>(QStringLiteral("cmbCounty"))),
+             QStringList({"Kings", "Essex", "Cook"}));
+    QCOMPARE(entries(child<QComboBox>(QStringLiteral("cmbState"))),
+             QStringList({"Hawke's Bay", "Illinois", "New York", "Ontario"}));
+    QCOMPARE(entries(child<QComboBox>(QStringLiteral("cmbCountry"))),
+             QStringList({"Canada", QStringLiteral("Côte d'Ivoire"), "New Zealand", "Peru", "USA"}));
+}
+
+void TestFrmSight::refilledPickListKeepsFieldText()
+{
+    open();
+    m_window->clearPickList(PickList::Site);
+    for (const char* site : {"Zion", "arches", "Bryce"})
+        m_window->addPickListEntry(PickList::Site, QLatin1String(site));
+    m_window->clearPickList(PickList::County);
+    for (const char* county : {"Zeta", "Alpha"})
+        m_window->addPickListEntry(PickList::County, QLatin1String(county));
+    QCOMPARE(entries(child<QComboBox>(QStringLiteral("cmbSite"))), QStringList({"arches", "Bryce", "Zion"}));
+    QCOMPARE(entries(child<QComboBox>(QStringLiteral("cmbCounty"))), QStringList({"Zeta", "Alpha"}));
+    // The shown sighting is not changed by the refill.
+    QCOMPARE(fieldText(QStringLiteral("cmbSite")), QStringLiteral("Point Pelee"));
+    QCOMPARE(fieldText(QStringLiteral("cmbCounty")), QStringLiteral("Essex"));
+    QVERIFY(!m_window->view().fieldsChanged());
+}
+
+void TestFrmSight::counterFollowsMoves()
+{
+    open();
+    QTest::mouseClick(child<QToolButton>(QStringLiteral("navFirst")), Qt::LeftButton);
+    QCOMPARE(counter(), QStringLiteral("Record  1 of 13"));
+    QTest::mouseClick(child<QToolButton>(QStringLiteral("navNext")), Qt::LeftButton);
+    QCOMPARE(counter(), QStringLiteral("Record  2 of 13"));
+    QTest::mouseClick(child<QToolButton>(QStringLiteral("navLast")), Qt::LeftButton);
+    QCOMPARE(counter(), QStringLiteral("Record  13 of 13"));
+}
+
+void TestFrmSight::ditto_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("date") << "txtDate" << formatDate(QDate(2001, 7, 4));
+    QTest::newRow("type") << "cmbType" << "Male";
+    QTest::newRow("site") << "cmbSite" << "Point Pelee";
+    QTest::newRow("county") << "cmbCounty" << "Essex";
+    QTest::newRow("state") << "cmbState" << "Ontario";
+    QTest::newRow("country") << "cmbCountry" << "Canada";
+    QTest::newRow("note") << "txtNote" << "calling";
+}
+
+void TestFrmSight::ditto()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    open();
+    // Type and note are typed and not saved: the remembered texts are those shown.
+    auto* type = child<QComboBox>(QStringLiteral("cmbType"));
+    type->setFocus();
+    QTest::keyClicks(type, QStringLiteral("Male"));
+    auto* note = child<QLineEdit>(QStringLiteral("txtNote"));
+    note->setFocus();
+    QTest::keyClicks(note, QStringLiteral("calling"));
+    QTest::mouseClick(child<QToolButton>(QStringLiteral("navPrevious")), Qt::LeftButton);
+    QCOMPARE(counter(), QStringLiteral("Record  12 of 13"));
+    QVERIFY(fieldText(name) != expected);
+
+    field(name)->setFocus();
+    QTest::keyClick(field(name), Qt::Key_F10, Qt::AltModifier);
+    QCOMPARE(fieldText(name), expected);
+    // A recalled text is an unsaved edit like a typed one.
+    QVERIFY(m_window->view().fieldsChanged());
+    // Other keys with F10 are left alone.
+    QTest::keyClick(field(name), Qt::Key_F10, Qt::ControlModifier);
+    QCOMPARE(fieldText(name), expected);
+}
+
+void TestFrmSight::dittoBeforeAnySightingWasLeft()
+{
+    open();
+    for (const QString& name : kFieldNames) {
+        field(name)->setFocus();
+        QTest::keyClick(field(name), Qt::Key_F10, Qt::AltModifier | Qt::ShiftModifier);
+        QCOMPARE(fieldText(name), QString());
+    }
+}
+
+void TestFrmSight::dateCheck_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("blanks") << "   " << true;
+    QTest::newRow("impossible day") << "13/45/2001" << true;
+    QTest::newRow("words") << "yesterday" << true;
+    QTest::newRow("month/day/year") << "07/05/2001" << false;
+    QTest::newRow("two-digit year") << "7/5/01" << false;
+}
+
+void TestFrmSight::dateCheck()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    open();
+    auto* date = child<QLineEdit>(QStringLiteral("txtDate"));
+    date->setFocus();
+    QTRY_VERIFY(date->hasFocus());
+    date->selectAll();
+    QTest::keyClicks(date, text);
+    if (text.isEmpty())
+        QTest::keyClick(date, Qt::Key_Delete);
+    QTest::keyClick(date, Qt::Key_Tab);
+    QTRY_VERIFY(refused == !m_prompter->prompts.isEmpty());
+    QCoreApplication::processEvents();
+    if (refused) {
+        QCOMPARE(m_prompter->prompts.size(), 1);
+        const RecordingPrompter::Prompt& prompt = m_prompter->prompts.first();
+        QCOMPARE(prompt.text, QStringLiteral("A date in the proper format must be entered."));
+        QCOMPARE(prompt.title, QStringLiteral("Improper Date"));
+        QCOMPARE(prompt.icon, PromptIcon::Information);
+        QCOMPARE(prompt.buttons, PromptButtons::Ok);
+        QTRY_VERIFY(date->hasFocus());
+    } else {
+        QVERIFY(m_prompter->prompts.isEmpty());
+        QVERIFY(!date->hasFocus());
+    }
+}
+
+void TestFrmSight::noteTakesThirtyCharacters()
+{
+    open();
+    auto* note = child<QLineEdit>(QStringLiteral("txtNote"));
+    note->setFocus();
+    note->selectAll();
+    QTest::keyClicks(note, QStringLiteral("a note of far more than thirty characters"));
+    QCOMPARE(note->text(), QStringLiteral("a note of far more than thirty"));
+}
+
+void TestFrmSight::rightClickShowsItemsMenu()
+{
+    open();
+    QMenu items(QStringLiteral("Items"));
+    items.addAction(QStringLiteral("&Restore Fields"));
+    // Without a menu a right click does nothing.
+    QTest::mouseClick(child<QWidget>(QStringLiteral("Frame1")), Qt::RightButton, {}, QPoint(5, 5));
+    m_window->setItemsMenu(&items);
+    QTest::mouseClick(child<QWidget>(QStringLiteral("Frame1")), Qt::RightButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(items.isVisible());
+    items.close();
+    // The free area below the frame, beside the buttons.
+    const QPoint free(m_window->width() - 2, m_window->height() - 2);
+    QTest::mouseClick(m_window.get(), Qt::RightButton, {}, free);
+    QTRY_VERIFY(items.isVisible());
+    items.close();
+    // A left click shows nothing.
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, free);
+    QVERIFY(!items.isVisible());
+}
+
+QTEST_MAIN(TestFrmSight)
+#include "tst_frmsight.moc"
