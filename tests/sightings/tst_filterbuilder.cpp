@@ -5,6 +5,8 @@
 #include "data/database.h"
 #include "data/errors.h"
 #include "data/recordset.h"
+#include "reports/reportobject.h"
+#include "reportsink.h"
 #include "sightings/filterbuilder.h"
 #include "testsupport.h"
 
@@ -57,6 +59,32 @@ QStringList selected(Database& db, const SqlQuery& query)
     return rows;
 }
 
+// Runs "sighting.rpt" with the built selection and sort keys; throws what the engine throws.
+QStringList reported(const TestAppFolder& folder, const FilterResult& result)
+{
+    RecordingReportSink sink;
+    ReportObject report;
+    report.setReportFileName(folder.folder() + QStringLiteral("sighting.rpt"));
+    report.setSelectionFormula(result.selectionFormula);
+    for (int k = 0; k < 4; ++k)
+        report.setSortField(k, result.reportSortKeys[k]);
+    report.run();
+    QStringList rows;
+    if (sink.runs.size() != 1)
+        return {QStringLiteral("runs: ") + QString::number(sink.runs.size())};
+    const ReportRun& run = sink.runs.first();
+    const int date = run.columns.indexOf(QStringLiteral("Date"));
+    const int name = run.columns.indexOf(QStringLiteral("Bird"));
+    const int site = run.columns.indexOf(QStringLiteral("Site"));
+    for (const QVariantList& row : run.rows) {
+        const QVariant d = row.value(date);
+        rows.append(row.value(name).toString() + QLatin1Char('|')
+                    + (d.typeId() == QMetaType::QDate ? d.toDate().toString(Qt::ISODate) : d.toString())
+                    + QLatin1Char('|') + row.value(site).toString());
+    }
+    return rows;
+}
+
 }  // namespace
 
 class TestFilterBuilder : public QObject {
@@ -69,6 +97,8 @@ private slots:
     void refusesDates();
     void selectsSightings_data();
     void selectsSightings();
+    void reportSelects_data();
+    void reportSelects();
     void incompleteRowIsAnEngineError_data();
     void incompleteRowIsAnEngineError();
 };
@@ -279,6 +309,49 @@ void TestFilterBuilder::selectsSightings()
     QCOMPARE(selected(folder.db(), result.query), rows);
 }
 
+void TestFilterBuilder::reportSelects_data()
+{
+    QTest::addColumn<FilterInputs>("in");
+    QTest::addColumn<QStringList>("rows");
+
+    const QString robin1 = QStringLiteral("American Robin|1995-04-02|Prospect Park");
+    const QString robin2 = QStringLiteral("American Robin|1996-05-10|Point Pelee");
+    const QString robin3 = QStringLiteral("American Robin|2001-03-15|Prospect Park");
+    const QList<KeyText> byDate{{"Date"}, {"Checklist Order"}};
+
+    // The view matches the whole text (nothing); the report keeps what contains it.
+    QTest::newRow("LIKE without wildcards contains")
+        << inputs({{"", "Name", "LIKE", "Robin"}}, byDate) << QStringList{robin1, robin2, robin3};
+    QTest::newRow("trimmed value without its star")
+        << inputs({{"", "Name", "LIKE", " *rob "}}, byDate) << QStringList{robin1, robin2, robin3};
+    QTest::newRow("apostrophe in a literal")
+        << inputs({{"", "Site", "=", "O'Hare Woods"}}) << QStringList{"Bald Eagle|1997-06-01|O'Hare Woods"};
+    QTest::newRow("apostrophe in a contained text")
+        << inputs({{"", "State", "LIKE", "*awke's*"}}, {{"Checklist Order", "Descending"}})
+        << QStringList{"Tui|1998-11-20|Miranda", "North Island Brown Kiwi|1998-11-20|Miranda"};
+    QTest::newRow("dates and AND before OR")
+        << inputs({{"", "Site", "=", "Miranda"}, {"OR", "Country", "=", "Canada"}, {"AND", "Date", ">", "1/1/2000"}},
+                  byDate)
+        << QStringList{"North Island Brown Kiwi|1998-11-20|Miranda", "Tui|1998-11-20|Miranda",
+                       "Killdeer|2001-07-04|Point Pelee"};
+    // The report keeps key 2 after the empty key 1 (the view stops there).
+    QTest::newRow("key after an empty key")
+        << inputs({{"", "Date", "=", "3/15/2001"}}, {{"Country"}, {""}, {"Checklist Order"}})
+        << QStringList{"Great Blue Heron|2001-03-15|Prospect Park", "Great Blue Heron|2001-03-15|Prospect Park",
+                       robin3};
+}
+
+void TestFilterBuilder::reportSelects()
+{
+    QFETCH(FilterInputs, in);
+    QFETCH(QStringList, rows);
+
+    TestAppFolder folder;
+    const FilterResult result = buildFilter(appState().baseQuery, in);
+    QVERIFY(!result.refused());
+    QCOMPARE(reported(folder, result), rows);
+}
+
 void TestFilterBuilder::incompleteRowIsAnEngineError_data()
 {
     QTest::addColumn<FilterInputs>("in");
@@ -311,6 +384,14 @@ void TestFilterBuilder::incompleteRowIsAnEngineError()
         QVERIFY(e.message().startsWith(QLatin1Char(' ') + QString::number(e.number()) + QStringLiteral(" - ")));
     }
     QVERIFY(!view.hasRecordSet());
+
+    // The report engine rejects the same row in the selection formula.
+    try {
+        reported(folder, result);
+        QFAIL("the report engine accepted an incomplete condition");
+    } catch (const SorviError& e) {
+        QVERIFY(e.number() > 0);
+    }
     QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Sightings")), sightings);
 }
 
