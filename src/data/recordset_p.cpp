@@ -277,12 +277,16 @@ void Dynaset::loadKeys()
 
 const QVariantList& Dynaset::row(int position) const
 {
-    if (auto found = m_cache.constFind(position); found != m_cache.constEnd())
-        return *found;
-    if (m_cache.size() > 4096)
-        m_cache.clear();
     if (!m_db->isOpen())
         throw SorviError(ErrNotOpen);
+    // Any write on the connection (every window shares it) may change what a row shows.
+    const qint64 changes = sqlite3_total_changes64(m_db->handle());
+    if (changes != m_cacheChanges || m_cache.size() > 4096) {
+        m_cache.clear();
+        m_cacheChanges = changes;
+    }
+    if (auto found = m_cache.constFind(position); found != m_cache.constEnd())
+        return *found;
 
     QVariantList values(m_columns.size());
     bool expressions = false;

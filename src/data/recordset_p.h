@@ -77,4 +77,5 @@ private:
     Bookmark m_nextId = 0;
     mutable int m_lastFound = 0;
     mutable QHash<int, QVariantList> m_cache;
+    mutable qint64 m_cacheChanges = -1;
 };

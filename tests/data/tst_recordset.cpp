@@ -32,6 +32,7 @@ private slots:
     void conversionErrorsKeepRow();
     void snapshotIsReadOnly();
     void viewWritesItsTable();
+    void rowsShowWritesMadeElsewhere();
 };
 
 void TestRecordSet::sources_data()
@@ -262,6 +263,17 @@ void TestRecordSet::viewWritesItsTable()
     QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM States WHERE StateName = 'Québec' AND StateCode = 'XX'")), 1);
     rs->deleteCurrent();
     QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM States")), 4);
+}
+
+void TestRecordSet::rowsShowWritesMadeElsewhere()
+{
+    TestAppFolder folder;
+    auto rs = folder.db().openRecordSet(QStringLiteral("SELECT Bird_ID, Name, NZL FROM RegionData ORDER BY SortOrder"), RecordSetKind::Dynaset);
+    rs->moveLast();
+    QCOMPARE(rs->value(QStringLiteral("NZL")).toString(), QString());
+    folder.db().execute(QStringLiteral("UPDATE RegionData SET NZL = 'T'"));
+    QCOMPARE(rs->value(QStringLiteral("NZL")).toString(), QStringLiteral("T"));
+    QCOMPARE(rs->valueAt(0, 2).toString(), QStringLiteral("T"));
 }
 
 QTEST_GUILESS_MAIN(TestRecordSet)
