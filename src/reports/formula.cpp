@@ -20,6 +20,17 @@ struct Token {
     int position = 0;   // 1-based
 };
 
+// Table and field names: letters, digits, "_" and inner blanks.
+bool isName(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char(' '))
+            return false;
+    return true;
+}
+
 class Lexer {
 public:
     explicit Lexer(const QString& s) : m_s(s) {}
@@ -94,8 +105,7 @@ private:
             fail(f.position, QStringLiteral("expected {Table.Field}"));
         f.table = inner.left(dot).trimmed();
         f.field = inner.mid(dot + 1).trimmed();
-        if (f.table.isEmpty() || f.field.isEmpty() || f.field.contains(QLatin1Char('{'))
-            || f.table.contains(QLatin1Char('{')))
+        if (!isName(f.table) || !isName(f.field))
             fail(f.position, QStringLiteral("expected {Table.Field}"));
         m_i = close + 1;
         return f;
