@@ -7,9 +7,11 @@
 #include "data/errors.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 namespace {
@@ -36,13 +38,16 @@ const QList<Operator> kOperators{{QStringLiteral("="), CompareOp::Equal},
 
 const QString kTitle = QStringLiteral("Find Record");
 
+// Fixed size: no maximise button.
+constexpr Qt::WindowFlags kFrameHints = Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
 }  // namespace
 
 FrmFindRecord::FrmFindRecord(std::function<BoundView*()> sightingView, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_sightingView(std::move(sightingView))
+    : QWidget(parent), m_sightingView(std::move(sightingView))
 {
+    setWindowFlags(windowFlags() | kFrameHints);
     setObjectName(QStringLiteral("frmFindRecord"));
     setWindowTitle(kTitle);
 
@@ -79,6 +84,16 @@ FrmFindRecord::FrmFindRecord(std::function<BoundView*()> sightingView, QWidget* 
     connect(cmdNext, &QPushButton::clicked, this, &FrmFindRecord::findNext);
 
     setFixedSize(twipsToPixels(kWidthTwips, kHeightTwips));
+}
+
+bool FrmFindRecord::event(QEvent* event)
+{
+    // An MDI frame given no flags of its own would offer to maximise the window.
+    if (event->type() == QEvent::ParentChange) {
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && !frame->isVisible())
+            frame->setWindowFlags(Qt::SubWindow | kFrameHints);
+    }
+    return QWidget::event(event);
 }
 
 void FrmFindRecord::showEvent(QShowEvent* event)

@@ -31,6 +31,7 @@ public slots:
     void findNext();
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

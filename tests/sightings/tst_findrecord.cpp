@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QtTest>
 
@@ -29,6 +31,7 @@ private slots:
     void init();
     void cleanup();
     void window();
+    void childWindowOfTheMainArea();
     void firstThenNext();
     void firstFindsFromTheStart();
     void noMatchStaysPut_data();
@@ -109,6 +112,22 @@ void TestFindRecord::window()
     QVERIFY(m_find->findChild<QLineEdit*>(QStringLiteral("txtValue")));
     QCOMPARE(m_find->findChild<QPushButton*>(QStringLiteral("cmdFirst"))->text(), QStringLiteral("&First"));
     QCOMPARE(m_find->findChild<QPushButton*>(QStringLiteral("cmdNext"))->text(), QStringLiteral("&Next"));
+}
+
+void TestFindRecord::childWindowOfTheMainArea()
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    QMdiSubWindow* sub = area.addSubWindow(m_find.get());
+    sub->show();
+    QCOMPARE(m_find->parentWidget(), sub);
+    QVERIFY(!(sub->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(m_find->minimumSize(), m_find->maximumSize());
+    // Still searches from inside its frame.
+    search(QStringLiteral("Name"), QStringLiteral("="), QStringLiteral("Tui"), m_find->cmdFirst);
+    QCOMPARE(current(), QStringLiteral("Tui 1998-11-20 Miranda"));
+    m_find->setParent(nullptr);
 }
 
 void TestFindRecord::firstThenNext()
