@@ -259,8 +259,10 @@ void TestFilterDialog::refusedDate()
     d.cmbAnd[2]->setCurrentIndex(1);
     d.cmbField[2]->setCurrentIndex(2);
     d.cmbOp[2]->setCurrentIndex(2);
-    d.TxtVal[2]->setText(QStringLiteral("02/30/1997"));
     d.cmbSort[3]->setCurrentIndex(0);
+    // Typed, then Apply clicked: leaving the box for the button asks nothing more.
+    d.TxtVal[2]->setFocus();
+    QTest::keyClicks(d.TxtVal[2], QStringLiteral("02/30/1997"));
     QTest::mouseClick(d.cmdApply, Qt::LeftButton);
     QCoreApplication::processEvents();
 
