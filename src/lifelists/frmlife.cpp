@@ -47,6 +47,7 @@ FrmLife::FrmLife(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmLife"));
     setWindowTitle(QStringLiteral("Detailed Lifelist"));
+    setFixedFrame(this);
     setFixedSize(twipsToPixels(6150, 4080));
 
     // Region: the options in their shown order, the list on their right.
@@ -141,6 +142,13 @@ FrmLife::FrmLife(QWidget* parent)
     connect(views, &QButtonGroup::idClicked, this, &FrmLife::optViewClicked);
     connect(cmdShow, &QPushButton::clicked, this, &FrmLife::cmdShowClicked);
     connect(cmdCancel, &QPushButton::clicked, this, [this] { closeListWindow(this); });
+}
+
+bool FrmLife::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        setFixedFrame(this);
+    return QWidget::event(event);
 }
 
 void FrmLife::showEvent(QShowEvent* event)

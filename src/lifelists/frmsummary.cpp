@@ -23,6 +23,7 @@ FrmSummary::FrmSummary(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmSummary"));
     setWindowTitle(QStringLiteral("Summary Lifelist"));
+    setFixedFrame(this);
     setFixedSize(twipsToPixels(6795, 2610));
 
     m_regions = new QButtonGroup(this);
@@ -92,6 +93,13 @@ FrmSummary::FrmSummary(QWidget* parent)
     connect(types, &QButtonGroup::idClicked, this, [this](int index) { txtDate->setEnabled(index == 1); });
     connect(cmdShow, &QPushButton::clicked, this, &FrmSummary::cmdShowClicked);
     connect(cmdCancel, &QPushButton::clicked, this, [this] { closeListWindow(this); });
+}
+
+bool FrmSummary::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        setFixedFrame(this);
+    return QWidget::event(event);
 }
 
 void FrmSummary::showEvent(QShowEvent* event)

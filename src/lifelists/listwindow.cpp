@@ -84,6 +84,19 @@ bool pressDefaultButtons(QKeyEvent* event, QPushButton* show, QPushButton* cance
     return true;
 }
 
+void setFixedFrame(QWidget* window)
+{
+    constexpr Qt::WindowFlags hints = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        if (!frame->isVisible())
+            frame->setWindowFlags(Qt::SubWindow | hints);
+        return;
+    }
+    if (!window->parentWidget())
+        window->setWindowFlags(window->windowFlags() | hints);
+}
+
 void closeListWindow(QWidget* window)
 {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <functional>
 
 using Ids = QList<int>;
@@ -67,6 +69,7 @@ private slots:
     void buttonsAndPointerDuringRun();
     void enterInYearBoxSkipsTheCheck();
     void failureClosesTheWindow();
+    void failureClosesItsMdiFrame();
     void unsighted_data();
     void unsighted();
     void checklistUnavailable_data();
@@ -455,6 +458,25 @@ void TestFrmLife::failureClosesTheWindow()
     QVERIFY(!QApplication::overrideCursor());
     // The marks written before the failure stay until the next run.
     QCOMPARE(markedSightings(app), (Ids{3, 4, 12}));
+}
+
+void TestFrmLife::failureClosesItsMdiFrame()
+{
+    TestAppFolder app;
+    RecordingPrompter prompts;
+    RecordingReportSink reports;
+    QVERIFY(QFile::remove(app.folder() + QStringLiteral("World.rpt")));
+    QMdiArea area;
+    auto* w = new FrmLife;
+    QMdiSubWindow* frame = area.addSubWindow(w);
+    // Fixed size: the frame offers no maximise button.
+    QVERIFY(!(frame->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(frame->windowFlags() & Qt::WindowCloseButtonHint);
+    area.show();
+    frame->show();
+    pressShow(*w);
+    QCOMPARE(prompts.titles(), QStringList{QStringLiteral("Report Error")});
+    QVERIFY(!frame->isVisible());
 }
 
 void TestFrmLife::unsighted_data()
