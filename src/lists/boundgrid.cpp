@@ -18,10 +18,13 @@ BoundGrid::BoundGrid(BoundView& view, const QStringList& columns, const QStringL
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setTabKeyNavigation(false);
+    setWordWrap(false);
     verticalHeader()->hide();
     // Uniform rows keep a long bird list from being measured row by row.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // The name column takes the room the others leave.
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     horizontalHeader()->setVisible(!headers.isEmpty());
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -60,6 +60,7 @@ void FrmName::buildControls()
     grid = new BoundGrid(*Data1, {QStringLiteral("Name"), QStringLiteral("SortOrder")},
                          {QStringLiteral("Bird Name"), QStringLiteral("Sort Order")}, this);
     grid->setObjectName(QStringLiteral("grid"));
+    grid->setColumnWidth(1, twipsToPixelsX(1300));
 
     txtFields[2] = new QLineEdit(this);
     txtFields[2]->setObjectName(QStringLiteral("txtFields_2"));
