@@ -3,7 +3,7 @@
 #include "benchcontext.h"
 #include "measures.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -12,6 +12,12 @@
 #include <QWindow>
 #include <cstdio>
 #include <sqlite3.h>
+
+#ifdef SORVI_BENCH_APP
+#include "app/frmmain.h"
+#include "app/frmsplash.h"
+#include "common/appstate.h"
+#endif
 
 namespace {
 
@@ -89,6 +95,26 @@ int childBareStartup(const QString& databasePath)
     sqlite3_close(db);
     return 0;
 }
+
+#ifdef SORVI_BENCH_APP
+int childStartup(const QString& folder)
+{
+    // As main() does, with the splash interval tests use.
+    QApplication::setApplicationName(QStringLiteral("Sorvi"));
+    appState().splashInterval = 0;
+    startUp(folder);
+    for (;;) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<FrmMain*>(w) && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed()) {
+                QCoreApplication::processEvents();
+                printReady();
+                return 0;
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+#endif
 
 void benchStartup(BenchContext& ctx)
 {

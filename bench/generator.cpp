@@ -110,6 +110,11 @@ GeneratedDatabase generateDatabase(const QString& path, int count, const QString
     std::shuffle(states.begin(), states.end(), rng);
     states.resize(std::min<size_t>(states.size(), kStates));
 
+    // A new file nobody else reads: no journal, no sync, a large cache. The indexes grow
+    // row by row as in a list kept over years, so pages lie as they would there.
+    exec(db, "PRAGMA journal_mode = OFF");
+    exec(db, "PRAGMA synchronous = OFF");
+    exec(db, "PRAGMA cache_size = -262144");
     exec(db, "BEGIN");
     std::vector<std::string> counties, sites;
     {
@@ -201,6 +206,7 @@ GeneratedDatabase generateDatabase(const QString& path, int count, const QString
         sighting.run();
     }
     exec(db, "COMMIT");
+    exec(db, "PRAGMA journal_mode = DELETE");
 
     GeneratedDatabase out;
     out.path = path;

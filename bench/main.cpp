@@ -180,6 +180,10 @@ int runChildMode(const QString& kind, const QString& path)
     if (kind == u"startup")
         return childStartup(path);
 #endif
+#ifdef SORVI_BENCH_REPORTS
+    if (kind == u"report")
+        return childReport(path);
+#endif
     return 2;
 }
 
@@ -224,7 +228,10 @@ int main(int argc, char* argv[])
                                      QStringLiteral("folder"), QStringLiteral(SORVI_STARTER_DIR));
     const QCommandLineOption write(QStringLiteral("write"), QStringLiteral("Also write the table to file (markdown)."),
                                    QStringLiteral("file"));
-    parser.addOptions({quick, sizes, runs, starter, write});
+    const QCommandLineOption keep(QStringLiteral("keep"),
+                                  QStringLiteral("Keep the generated databases in folder and reuse them."),
+                                  QStringLiteral("folder"));
+    parser.addOptions({quick, sizes, runs, starter, write, keep});
     parser.process(app);
 
     QList<int> counts;
@@ -259,7 +266,8 @@ int main(int argc, char* argv[])
     for (int column = 0; column < counts.size(); ++column) {
         const int n = counts[column];
         headings.append(sizeHeading(n));
-        const QString folder = temp.filePath(QStringLiteral("db%1").arg(n)) + u'/';
+        const QString base = parser.isSet(keep) ? parser.value(keep) : temp.path();
+        const QString folder = QDir(base).absoluteFilePath(QStringLiteral("db%1").arg(n)) + u'/';
         QDir().mkpath(folder);
         BenchContext ctx;
         ctx.column = column;
@@ -270,11 +278,21 @@ int main(int argc, char* argv[])
         ctx.benchProgram = QCoreApplication::applicationFilePath();
         ctx.table = &table;
         try {
-            progress(QStringLiteral("%1 sightings: generating").arg(n));
-            const GeneratedDatabase generated = generateDatabase(
-                ctx.databasePath, n, QStringLiteral(SORVI_SCHEMA_FILE), parser.value(starter));
-            table.setCell(QStringLiteral("generate"), column,
-                          QStringLiteral("%1 s [%2 birds]").arg(generated.seconds, 0, 'f', 2).arg(generated.distinctBirds));
+            if (QFile::exists(ctx.databasePath)) {
+                table.setCell(QStringLiteral("generate"), column, QStringLiteral("(kept from before)"));
+            } else {
+                progress(QStringLiteral("%1 sightings: generating").arg(n));
+                const GeneratedDatabase generated = generateDatabase(
+                    ctx.databasePath, n, QStringLiteral(SORVI_SCHEMA_FILE), parser.value(starter));
+                table.setCell(QStringLiteral("generate"), column,
+                              QStringLiteral("%1 s [%2 birds]").arg(generated.seconds, 0, 'f', 2).arg(generated.distinctBirds));
+            }
+            // The program folder has every template, as the build writes it.
+            const QDir templates(QStringLiteral(SORVI_TEMPLATES_DIR));
+            for (const QString& name : templates.entryList({QStringLiteral("*.rpt")}, QDir::Files)) {
+                QFile::remove(folder + name);
+                QFile::copy(templates.filePath(name), folder + name);
+            }
             ctx.referenceMs = referenceScanMs(ctx);
             table.setCell(QStringLiteral("reference"), column,
                           QStringLiteral("**%1** (%2 M rows/s)").arg(formatMs(ctx.referenceMs))
@@ -303,7 +321,8 @@ int main(int argc, char* argv[])
             progress(QStringLiteral("failed: %1").arg(QString::fromUtf8(e.what())));
             return 1;
         }
-        QFile::remove(ctx.databasePath);
+        if (!parser.isSet(keep))
+            QFile::remove(ctx.databasePath);
     }
 
     const QString markdown = table.markdown(headings);

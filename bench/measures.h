@@ -21,6 +21,7 @@ void benchChecklistWindow(BenchContext& ctx);   // checklists
 int childSightingView(const QString& databasePath);
 int childStartup(const QString& folder);
 int childBareStartup(const QString& databasePath);
+int childReport(const QString& folder);
 
 // Runs this program as "--child kind path"; returns ms from start to its "ready" line
 // and the line's values. Empty values when the child failed.

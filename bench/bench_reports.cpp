@@ -1,0 +1,114 @@
+// The report engine on the sighting report: the first preview page and a PDF export of
+// 100,000 rows, through ReportObject::run() and the engine's PDF writer.
+#include "benchcontext.h"
+#include "measures.h"
+
+#include "data/database.h"
+#include "data/statement.h"
+#include "reports/reportdata.h"
+#include "reports/reportobject.h"
+#include "reports/reportoutput.h"
+#include "reports/reportpreview.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QWindow>
+#include <cstdio>
+
+namespace {
+
+constexpr int kReportRows = 100000;
+
+// The selection that keeps the latest 100,000 sightings; "" when there are no more.
+QString selection(Database& db)
+{
+    Statement last(db, QStringLiteral("SELECT Date FROM Sightings ORDER BY Date DESC LIMIT 1 OFFSET ?1"),
+                   {kReportRows - 1});
+    if (!last.next())
+        return QString();
+    const QDate d = last.value(0).toDate();
+    return QStringLiteral("{Sightings.Date} >= Date(%1, %2, %3)").arg(d.year()).arg(d.month()).arg(d.day());
+}
+
+ReportPreview* openPreview(const QString& folder, const QString& formula)
+{
+    const QSet<QWidget*> before(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end());
+    ReportObject report;
+    report.setReportFileName(folder + QStringLiteral("sighting.rpt"));
+    report.setSelectionFormula(formula);
+    report.setWindowTitle(QStringLiteral("Sightings"));
+    report.run();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* preview = qobject_cast<ReportPreview*>(w);
+        if (preview && !before.contains(w)) {
+            while (!preview->windowHandle() || !preview->windowHandle()->isExposed())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents();
+            return preview;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ReportData> prepared(const QString& folder, const QString& formula)
+{
+    ReportSettings settings;
+    settings.reportFileName = folder + QStringLiteral("sighting.rpt");
+    settings.selectionFormula = formula;
+    settings.windowTitle = QStringLiteral("Sightings");
+    return prepareReport(settings);
+}
+
+} // namespace
+
+void benchReports(BenchContext& ctx)
+{
+    if (ctx.sightings < kReportRows) {
+        for (const char* key : {"report.preview", "report.pdf", "report.rss"})
+            ctx.recordText(QString::fromLatin1(key), QStringLiteral("(needs 100,000 rows)"));
+        return;
+    }
+    const QString formula = selection(*ctx.db);
+    int pages = 0;
+    ReportPreview* open = nullptr;
+    const double preview = ctx.medianMs(
+        [&] {
+            open = openPreview(ctx.folder, formula);
+            pages = open ? open->pageCount() : 0;
+        },
+        [&] {
+            delete open;
+            open = nullptr;
+        });
+    delete open;
+    ctx.recordMs(QStringLiteral("report.preview"), preview, QStringLiteral("[%1 pages]").arg(pages));
+
+    const std::shared_ptr<ReportData> data = prepared(ctx.folder, formula);
+    const QString pdf = ctx.folder + QStringLiteral("bench.pdf");
+    const double ms = ctx.medianMs([&] { writeReportPdf(data, pdf); });
+    QFile::remove(pdf);
+    ctx.recordMs(QStringLiteral("report.pdf"), ms,
+                 QStringLiteral("= %1 rows/s").arg(qRound(data->rowCount() / (ms / 1000.0))));
+
+    const ChildResult child = runChild(ctx, QStringLiteral("report"), ctx.folder);
+    ctx.recordText(QStringLiteral("report.rss"),
+                   child.ok ? QStringLiteral("%1 MB peak (%2 MB after the preview)")
+                                  .arg(child.value(QStringLiteral("peak")), child.value(QStringLiteral("preview")))
+                            : QStringLiteral("child failed"));
+}
+
+int childReport(const QString& folder)
+{
+    const auto db = Database::open(folder + QStringLiteral("Master.mdb"));
+    const QString formula = selection(*db);
+    ReportPreview* preview = openPreview(folder, formula);
+    const double afterPreview = residentMB();
+    delete preview;
+    writeReportPdf(prepared(folder, formula), folder + QStringLiteral("child.pdf"));
+    QFile::remove(folder + QStringLiteral("child.pdf"));
+    std::printf("ready peak=%.1f preview=%.1f\n", peakResidentMB(), afterPreview);
+    std::fflush(stdout);
+    return 0;
+}
