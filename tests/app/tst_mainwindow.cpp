@@ -1,0 +1,379 @@
+#include "app/frmabout.h"
+#include "app/frmmain.h"
+#include "app/windows.h"
+#include "common/appstate.h"
+#include "common/placement.h"
+#include "fakewindows.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+Q_DECLARE_METATYPE(AppWindow)
+
+namespace {
+
+// A menu's entries as text, "-" for a separator.
+QStringList entries(const QMenu* menu)
+{
+    QStringList list;
+    for (QAction* a : menu->actions())
+        list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return list;
+}
+
+QAction* action(QWidget* main, const char* name)
+{
+    return main->findChild<QAction*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TstMainWindow : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestAppFolder> m_folder;
+    std::unique_ptr<RecordingPrompter> m_prompts;
+    std::shared_ptr<FactoryLog> m_log;
+    std::unique_ptr<FrmMain> m_main;
+
+    FrmMain& main() { return *m_main; }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TestAppFolder>();
+        m_prompts = std::make_unique<RecordingPrompter>();
+        m_log = std::make_shared<FactoryLog>();
+        m_main = std::make_unique<FrmMain>(std::make_unique<FakeFactory>(m_log));
+        m_main->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    }
+    void cleanup()
+    {
+        m_main.reset();
+        m_prompts.reset();
+        m_folder.reset();
+    }
+
+    void windowSettings()
+    {
+        QCOMPARE(main().objectName(), QStringLiteral("frmMain"));
+        QCOMPARE(main().windowTitle(), QStringLiteral("SORVI"));
+        QCOMPARE(main().mdiArea()->background().color(), QColor(0x80, 0x80, 0x80));
+        QCOMPARE(main().toolbar()->objectName(), QStringLiteral("Toolbar1"));
+        QCOMPARE(main().toolbar()->height(), twipsToPixelsY(855));
+        QCOMPARE(main().normalGeometry().size(), twipsToPixels(6690, 4005));
+    }
+
+    void menusInOrder()
+    {
+        QStringList bar;
+        for (QAction* a : main().menuBar()->actions())
+            bar << a->text();
+        QCOMPARE(bar, (QStringList{"&File", "&Entries", "&Reports", "&Help"}));
+        const QList<QAction*> menus = main().menuBar()->actions();
+        QCOMPARE(entries(menus[0]->menu()), QStringList{"&Exit"});
+        QCOMPARE(entries(menus[1]->menu()),
+                 (QStringList{"&Sighting Entry", "&CheckList Maintenance", "-", "Si&te List",
+                              "C&ounty/District List", "State/&Province List", "Cou&ntry List",
+                              "&Bird Names List", "Items"}));
+        QCOMPARE(entries(menus[2]->menu()), (QStringList{"&Detailed Lifelist", "&Summary Lifelist"}));
+        QCOMPARE(entries(menus[3]->menu()), (QStringList{"&Contents", "&Search for Topic",
+                                                         "Help &on Help", "-", "&About Sorvi"}));
+    }
+
+    void itemsMenuHiddenButUsable()
+    {
+        QMenu* items = main().itemsMenu();
+        QVERIFY(items);
+        QCOMPARE(items->objectName(), QStringLiteral("mnuItem"));
+        QCOMPARE(entries(items), (QStringList{"&Restore Fields", "&Clear Filter", "&Find Record", "-",
+                                              "&Site List", "&District/County List",
+                                              "&Province/State List", "C&ountry List"}));
+        // The Entries menu holds it, never visibly.
+        QMenu* entriesMenu = main().menuBar()->actions()[1]->menu();
+        QVERIFY(entriesMenu->actions().contains(items->menuAction()));
+        QVERIFY(!items->menuAction()->isVisible());
+        entriesMenu->popup(QPoint(10, 10));
+        QTRY_VERIFY(entriesMenu->isVisible());
+        QVERIFY(entriesMenu->actionGeometry(items->menuAction()).isEmpty());
+        entriesMenu->hide();
+
+        // Shown as a popup it works: Restore and Clear act on the open sighting window.
+        action(&main(), "mnuRestore")->trigger();
+        QVERIFY(m_log->restored.isEmpty());   // no sighting window: nothing to do
+        QWidget* sight = main().showWindow(AppWindow::Sight);
+        items->popup(QPoint(20, 20));
+        QTRY_VERIFY(items->isVisible());
+        items->hide();
+        action(&main(), "mnuRestore")->trigger();
+        action(&main(), "mnuClearFilter")->trigger();
+        QCOMPARE(m_log->restored, QList<QWidget*>{sight});
+        QCOMPARE(m_log->cleared, QList<QWidget*>{sight});
+        action(&main(), "mnuFindRecord")->trigger();
+        action(&main(), "mnuItemCounties")->trigger();
+        QCOMPARE(m_log->created, (QList<AppWindow>{AppWindow::Sight, AppWindow::FindRecord, AppWindow::Counties}));
+    }
+
+    void entriesOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<AppWindow>("window");
+        QTest::newRow("sight") << "mnuSight" << AppWindow::Sight;
+        QTest::newRow("checklist") << "mnuEditList" << AppWindow::EditList;
+        QTest::newRow("sites") << "mnuSites" << AppWindow::Sites;
+        QTest::newRow("counties") << "mnuCounties" << AppWindow::Counties;
+        QTest::newRow("states") << "mnuStates" << AppWindow::States;
+        QTest::newRow("countries") << "mnuCountries" << AppWindow::Countries;
+        QTest::newRow("names") << "mnuNames" << AppWindow::Names;
+        QTest::newRow("life") << "mnuLife" << AppWindow::Life;
+        QTest::newRow("summary") << "mnuSummary" << AppWindow::Summary;
+        QTest::newRow("items sites") << "mnuItemSites" << AppWindow::Sites;
+        QTest::newRow("items states") << "mnuItemStates" << AppWindow::States;
+        QTest::newRow("items countries") << "mnuItemCountries" << AppWindow::Countries;
+    }
+    void entriesOpenTheirWindows()
+    {
+        QFETCH(QString, entry);
+        QFETCH(AppWindow, window);
+        QAction* a = main().findChild<QAction*>(entry);
+        QVERIFY(a);
+        a->trigger();
+        QCOMPARE(m_log->created, QList<AppWindow>{window});
+        QWidget* open = main().openWindow(window);
+        QVERIFY(open);
+        QCOMPARE(main().mdiArea()->activeSubWindow()->widget(), open);
+        QVERIFY(main().mdiArea()->activeSubWindow()->testAttribute(Qt::WA_DeleteOnClose));
+    }
+
+    void toolbarButtonsByKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<AppWindow>("window");
+        QTest::newRow("Sight") << "Sight" << "Sightings" << AppWindow::Sight;
+        QTest::newRow("Checklist") << "Checklist" << "Checklists" << AppWindow::EditList;
+        QTest::newRow("Detail") << "Detail" << "Detailed" << AppWindow::Life;
+        QTest::newRow("Summary") << "Summary" << "Summary" << AppWindow::Summary;
+    }
+    void toolbarButtonsByKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, caption);
+        QFETCH(AppWindow, window);
+        QToolBar* bar = main().toolbar();
+        QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QAction* button = bar->findChild<QAction*>(QStringLiteral("Toolbar1_") + key);
+        QVERIFY(button);
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->data().toString(), key);
+        QVERIFY(!button->icon().isNull());
+        QTest::mouseClick(bar->widgetForAction(button), Qt::LeftButton);
+        QCOMPARE(m_log->created, QList<AppWindow>{window});
+    }
+
+    void toolbarOrderAndPictures()
+    {
+        QStringList keys;
+        for (QAction* a : main().toolbar()->actions())
+            keys << a->data().toString();
+        QCOMPARE(keys, (QStringList{"Sight", "Checklist", "Detail", "Summary"}));
+        QCOMPARE(main().imageList().size(), 3);
+        // Summary reuses picture 3: the same image as Detailed, unlike the others.
+        const QList<QAction*> a = main().toolbar()->actions();
+        const QSize s = main().toolbar()->iconSize();
+        QCOMPARE(a[3]->icon().pixmap(s).toImage(), a[2]->icon().pixmap(s).toImage());
+        QVERIFY(a[0]->icon().pixmap(s).toImage() != a[2]->icon().pixmap(s).toImage());
+        QVERIFY(a[0]->icon().pixmap(s).toImage() != a[1]->icon().pixmap(s).toImage());
+    }
+
+    void keysComparedExactly()
+    {
+        main().toolbarButtonClick(QStringLiteral("sight"));
+        main().toolbarButtonClick(QStringLiteral("Sight "));
+        main().toolbarButtonClick(QString());
+        QVERIFY(m_log->created.isEmpty());
+        main().toolbarButtonClick(QStringLiteral("Summary"));
+        QCOMPARE(m_log->created, QList<AppWindow>{AppWindow::Summary});
+    }
+
+    void toolbarReleaseFocusesMainWindow()
+    {
+        auto* child = static_cast<FakeWindow*>(main().showWindow(AppWindow::Sight));
+        child->setFocusPolicy(Qt::StrongFocus);
+        child->setFocus();
+        QTRY_VERIFY(child->hasFocus());
+        QToolBar* bar = main().toolbar();
+        const QPoint free(bar->width() - 5, bar->height() / 2);
+        QVERIFY(!bar->childAt(free));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, free);
+        QTRY_VERIFY(main().hasFocus());
+    }
+
+    void oneInstancePerWindow()
+    {
+        QAction* sight = action(&main(), "mnuSight");
+        sight->trigger();
+        QWidget* first = main().openWindow(AppWindow::Sight);
+        QVERIFY(first);
+        action(&main(), "mnuNames")->trigger();
+        QCOMPARE(main().mdiArea()->activeSubWindow()->widget(), main().openWindow(AppWindow::Names));
+
+        // Again: the open one comes to the front, not loaded again.
+        sight->trigger();
+        QTest::mouseClick(main().toolbar()->widgetForAction(action(&main(), "Toolbar1_Sight")), Qt::LeftButton);
+        QCOMPARE(m_log->created, (QList<AppWindow>{AppWindow::Sight, AppWindow::Names}));
+        QCOMPARE(main().openWindow(AppWindow::Sight), first);
+        QCOMPARE(main().mdiArea()->activeSubWindow()->widget(), first);
+        QCOMPARE(main().mdiArea()->subWindowList().size(), 2);
+
+        // A minimised one comes back too.
+        main().mdiArea()->activeSubWindow()->showMinimized();
+        sight->trigger();
+        QVERIFY(!main().mdiArea()->activeSubWindow()->isMinimized());
+
+        // Closed, it loads again when shown.
+        QPointer<QMdiSubWindow> frame = main().mdiArea()->activeSubWindow();
+        frame->close();
+        QTRY_VERIFY(!frame);
+        QVERIFY(!main().openWindow(AppWindow::Sight));
+        sight->trigger();
+        QCOMPARE(m_log->created.count(AppWindow::Sight), 2);
+    }
+
+    void windowClosingItselfTakesItsFrame()
+    {
+        QWidget* life = main().showWindow(AppWindow::Life);
+        QPointer<QMdiSubWindow> frame = main().mdiArea()->subWindowList().first();
+        QVERIFY(life->close());
+        QTRY_VERIFY(!frame);
+        QVERIFY(!main().openWindow(AppWindow::Life));
+        QVERIFY(main().mdiArea()->subWindowList().isEmpty());
+    }
+
+    void missingWindowShowsNothing()
+    {
+        m_log->unavailable = {AppWindow::Summary};
+        action(&main(), "mnuSummary")->trigger();
+        QVERIFY(main().mdiArea()->subWindowList().isEmpty());
+        QVERIFY(m_prompts->prompts.isEmpty());
+    }
+
+    void exitRefusedByAChild()
+    {
+        main().showWindow(AppWindow::Sight);
+        auto* names = static_cast<FakeWindow*>(main().showWindow(AppWindow::Names));
+        names->refuseClose = true;
+        action(&main(), "mnuExit")->trigger();
+        QVERIFY(main().isVisible());
+        QCOMPARE(names->closeAttempts, 1);
+        QVERIFY(main().openWindow(AppWindow::Names));
+        QVERIFY(appState().appDatabase);
+        QVERIFY(appState().appDatabase->isOpen());
+
+        // The close box asks the same way.
+        QVERIFY(!main().close());
+        QVERIFY(main().isVisible());
+        QVERIFY(appState().appDatabase);
+
+        // Once the child lets go, exit closes every child and the database.
+        names->refuseClose = false;
+        std::weak_ptr<Database> db = appState().appDatabase;
+        action(&main(), "mnuExit")->trigger();
+        QVERIFY(!main().isVisible());
+        QVERIFY(!appState().appDatabase);
+        QVERIFY(db.expired() || !db.lock()->isOpen());
+        QTRY_VERIFY(main().mdiArea()->subWindowList().isEmpty());
+    }
+
+    void aboutBox()
+    {
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* about = qobject_cast<FrmAbout*>(QApplication::activeModalWidget());
+            QVERIFY(about);
+            seen = true;
+            QCOMPARE(about->objectName(), QStringLiteral("frmabout"));
+            QCOMPARE(about->windowTitle(), QStringLiteral("About Sorvi"));
+            QVERIFY(about->isModal());
+            QCOMPARE(about->size(), twipsToPixels(4230, 2940));
+            QCOMPARE(about->minimumSize(), about->maximumSize());
+            QVERIFY(!(about->windowFlags() & Qt::WindowSystemMenuHint));
+            QCOMPARE(about->palette().color(QPalette::Window), QColor(0xc0, 0xc0, 0xc0));
+            QCOMPARE(about->lblName->text(), QStringLiteral("Sorvi"));
+            QCOMPARE(about->lblName->font().family(), QStringLiteral("Times New Roman"));
+            QVERIFY(about->lblName->font().bold());
+            QCOMPARE(about->lblName->font().pointSize(), 18);
+            QCOMPARE(about->lblName->palette().color(QPalette::WindowText), QColor(Qt::blue));
+            QCOMPARE(about->lblVersion->text(), QStringLiteral("Version 1.01 For Windows 95"));
+            QVERIFY(about->lblCredits->text().contains(QStringLiteral("AviList")));
+            QVERIFY(about->lblCredits->text().contains(QStringLiteral("CC BY 4.0")));
+            QVERIFY(about->lblCredits->text().contains(QStringLiteral("ISO 3166")));
+            auto* rule = about->findChild<QWidget*>(QStringLiteral("linRule"));
+            QVERIFY(rule);
+            QCOMPARE(rule->height(), 2);
+            QCOMPARE(rule->width(), about->width());
+            QCOMPARE(about->cmdOK->text(), QStringLiteral("&OK"));
+            QVERIFY(about->cmdOK->isDefault());
+            // Every line fits in the fixed box.
+            for (QWidget* w : {static_cast<QWidget*>(about->lblName), static_cast<QWidget*>(about->lblVersion),
+                               static_cast<QWidget*>(about->lblCredits), static_cast<QWidget*>(about->cmdOK)})
+                QVERIFY(about->rect().contains(w->geometry()));
+            QTest::keyClick(about, Qt::Key_Return);
+        });
+        action(&main(), "mnuAbout")->trigger();
+        QVERIFY(seen);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The real windows of this build, through the main window's entries.
+    void realWindows_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<AppWindow>("window");
+        QTest::addColumn<QString>("objectName");
+        QTest::newRow("sight") << "mnuSight" << AppWindow::Sight << "frmSight";
+        QTest::newRow("checklist") << "mnuEditList" << AppWindow::EditList << "frmEditList";
+        QTest::newRow("sites") << "mnuSites" << AppWindow::Sites << "frmSite";
+        QTest::newRow("counties") << "mnuCounties" << AppWindow::Counties << "frmCounty";
+        QTest::newRow("states") << "mnuStates" << AppWindow::States << "frmState";
+        QTest::newRow("countries") << "mnuCountries" << AppWindow::Countries << "frmCountry";
+        QTest::newRow("names") << "mnuNames" << AppWindow::Names << "frmName";
+        QTest::newRow("life") << "mnuLife" << AppWindow::Life << "frmLife";
+        QTest::newRow("summary") << "mnuSummary" << AppWindow::Summary << "frmSummary";
+    }
+    void realWindows()
+    {
+        QFETCH(QString, entry);
+        QFETCH(AppWindow, window);
+        QFETCH(QString, objectName);
+        m_main = std::make_unique<FrmMain>(makeAppWindows());
+        m_main->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        main().findChild<QAction*>(entry)->trigger();
+        QWidget* open = main().openWindow(window);
+        if (!open)
+            QSKIP("this build has no such window yet");
+        QCOMPARE(open->objectName(), objectName);
+        QVERIFY(m_prompts->prompts.isEmpty());
+        main().findChild<QAction*>(entry)->trigger();
+        QCOMPARE(main().openWindow(window), open);
+        QCOMPARE(main().mdiArea()->subWindowList().size(), 1);
+        QVERIFY(main().close());
+        QVERIFY(!appState().appDatabase);
+    }
+};
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"
