@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -145,7 +146,6 @@ void FrmName::showEvent(QShowEvent* event)
 
 void FrmName::setState(State state)
 {
-    m_state = state;
     const bool browsing = state == State::Browsing;
     for (QWidget* w : {static_cast<QWidget*>(cmdAdd), static_cast<QWidget*>(cmdDelete),
                        static_cast<QWidget*>(cmdRestore), static_cast<QWidget*>(cmdFind),
@@ -173,11 +173,13 @@ qint16 FrmName::nextBirdID()
     if (m_lastBirdID == 0) {
         auto maxNum = Data1->database()->openRecordSet(QStringLiteral("maxNum"),
                                                        RecordSetKind::Snapshot);
-        // An empty RegionData gives no number: the first bird is 1.
-        next = maxNum->hasCurrent() ? maxNum->value(QStringLiteral("LastNum")).toLongLong() + 1
-                                    : 1;
+        // An empty RegionData gives no number (NULL): the first bird is 1. Keys start at 1
+        // so that 0 keeps meaning "nothing given out yet".
+        const qlonglong last =
+            maxNum->hasCurrent() ? maxNum->value(QStringLiteral("LastNum")).toLongLong() : 0;
+        next = std::max<qlonglong>(last + 1, 1);
     }
-    if (next > std::numeric_limits<qint16>::max() || next < 1)
+    if (next > std::numeric_limits<qint16>::max())
         throw SorviError(ErrOverflow);
     return m_lastBirdID = qint16(next);
 }

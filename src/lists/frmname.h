@@ -60,7 +60,6 @@ private:
     bool closeCheck();
 
     qint16 m_lastBirdID = 0;
-    State m_state = State::Browsing;
     bool m_placed = false;
     bool m_checking = false;
     bool m_closed = false;
