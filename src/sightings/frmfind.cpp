@@ -68,13 +68,16 @@ FrmFind::FrmFind(BoundView& sightView, QWidget* parent)
 
 void FrmFind::buildControls()
 {
-    const QFont plain = font();
+    QFont plain = font();
+    plain.setBold(false);
 
     QGroupBox* chooseFrame = boldGroup(QStringLiteral("Choose Name"), QStringLiteral("Frame1"), this);
     lstName = plainChild(new QListWidget(chooseFrame), plain);
     lstName->setObjectName(QStringLiteral("lstName"));
     lstName->setSelectionMode(QAbstractItemView::SingleSelection);
     auto* chooseLayout = new QVBoxLayout(chooseFrame);
+    chooseLayout->setContentsMargins(twipsToPixelsX(120), twipsToPixelsY(60), twipsToPixelsX(120),
+                                     twipsToPixelsY(120));
     chooseLayout->addWidget(lstName);
 
     QGroupBox* searchFrame = boldGroup(QStringLiteral("Name Search"), QStringLiteral("Frame2"), this);
@@ -92,6 +95,8 @@ void FrmFind::buildControls()
     searchButtons->addWidget(cmdFind);
     searchButtons->addWidget(cmdNext);
     auto* searchLayout = new QVBoxLayout(searchFrame);
+    searchLayout->setContentsMargins(twipsToPixelsX(180), twipsToPixelsY(60), twipsToPixelsX(180),
+                                     twipsToPixelsY(120));
     searchLayout->addWidget(prompt);
     searchLayout->addWidget(txtName);
     searchLayout->addStretch(1);
@@ -115,8 +120,9 @@ void FrmFind::buildControls()
     buttons->addWidget(cmdCancel);
     buttons->addStretch(1290);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(twipsToPixelsX(120), twipsToPixelsY(90), twipsToPixelsX(120),
-                               twipsToPixelsY(90));
+    layout->setContentsMargins(twipsToPixelsX(120), twipsToPixelsY(60), twipsToPixelsX(150),
+                               twipsToPixelsY(60));
+    layout->setSpacing(twipsToPixelsY(90));
     layout->addLayout(frames, 1);
     layout->addLayout(buttons);
 

@@ -20,6 +20,9 @@ public:
     // the names are read shows the standard message and leaves the list as far as filled.
     explicit FrmFind(BoundView& sightView, QWidget* parent = nullptr);
 
+    // The window's fixed size: the design's, grown where the desktop's font needs it.
+    QSize sizeHint() const override { return minimumSize(); }
+
     // Shows the chooser (its MDI subwindow when it has one) and makes it active.
     void present();
     // Hides the chooser (its MDI subwindow when it has one).

@@ -25,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -162,6 +163,11 @@ QLayout* FrmSight::buildFrameGrid()
                        QStringLiteral("Immature")});
     cmbType->setEditText(QString());
     Label1_9->setMinimumHeight(txtDate->sizeHint().height());
+    // The desktop's font may be wider than the design's: a date and every type must show.
+    txtDate->setMinimumWidth(txtDate->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000"))
+                             + twipsToPixelsX(180));
+    cmbType->setMinimumWidth(cmbType->fontMetrics().horizontalAdvance(QStringLiteral("Immature"))
+                             + twipsToPixelsX(540));
 
     // Columns as the window's design places them: caption, name (and the wide lists),
     // "?", a gap, caption, date, "Type", type; stretch in twips of the design.
@@ -222,6 +228,11 @@ QLayout* FrmSight::buildButtonRow()
     Data1Bar = new DataNavigator(m_view, this);
     Data1Bar->setObjectName(QStringLiteral("Data1"));
     row->addSpacing(twipsToPixelsX(140));
+    // Room for the buttons and a counter of four-digit numbers.
+    int barWidth = fontMetrics().horizontalAdvance(QStringLiteral("Record  0000 of 0000")) + twipsToPixelsX(240);
+    for (const QWidget* step : Data1Bar->findChildren<QToolButton*>())
+        barWidth += step->sizeHint().width();
+    Data1Bar->setMinimumWidth(std::max(twipsToPixelsX(3015), barWidth));
     row->addWidget(Data1Bar, 3015);
     return row;
 }
@@ -501,6 +512,7 @@ void FrmSight::showChooser()
             m_chooserWindow = area->addSubWindow(m_chooser, Qt::SubWindow | kFixedWindowHints);
             // Closing its window only hides the chooser: it is loaded once.
             m_chooserWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+            m_chooserWindow->adjustSize();
         } else {
             m_chooser = new FrmFind(m_view, this);
             m_chooser->setWindowFlags(Qt::Window | kFixedWindowHints);

@@ -35,6 +35,9 @@ public:
     // Frame1. Not owned.
     void setItemsMenu(QMenu* menu);
 
+    // The window's fixed size: the design's, widened where the desktop's font needs it.
+    QSize sizeHint() const override { return minimumSize(); }
+
     BoundView& view() { return m_view; }
     ReportObject& report() { return m_report; }
 
