@@ -49,8 +49,9 @@ void markFirstSightingsByWalk(Database& db, const RegionChoice& choice);
 // The statement markFirstSightings() runs, for checking its query plan.
 SqlQuery firstSightingMarkQuery(const RegionChoice& choice);
 
-// The summary window's marks: "T" on every sighting of the region (and year). For the
-// USA/Canada life summary the fixed statement of that row. Does not clear first.
+// The summary window's marks: "T" on every sighting of the region (and year); for the
+// USA/Canada life summary every sighting whose Country is "Canada" or "USA" (the rows
+// of that summary's fixed statement). Does not clear first.
 // All or nothing. Throws SorviError.
 void markRegionSightings(Database& db, const RegionChoice& choice);
 

@@ -208,6 +208,10 @@ void TestMarking::statementsUseIndexes()
     for (const QString& step : plan)
         QVERIFY2(!step.startsWith(QStringLiteral("SCAN Sightings")), qPrintable(text));
     QVERIFY2(text.contains(index), qPrintable(text));
+
+    // The summary's statement for the same region reads through an index too.
+    const QString summary = queryPlan(app.db(), regionSightingMarkQuery(choice)).join(QLatin1Char('\n'));
+    QVERIFY2(!summary.contains(QStringLiteral("SCAN Sightings")), qPrintable(summary));
 }
 
 void TestMarking::clearingTouchesOnlyMarkedRows()
