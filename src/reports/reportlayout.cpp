@@ -1,6 +1,7 @@
 #include "reportlayout.h"
 
 #include <QDate>
+#include <array>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPaintDevice>
@@ -54,18 +55,48 @@ struct PageScale {
     }
 };
 
+// Font metrics with the advances of the printable ASCII characters, so that most cells
+// are placed without shaping their text twice (once to measure, once to draw).
+struct CellFont {
+    CellFont(const QFont& font, QPaintDevice* device) : fm(font, device) {}
+
+    // The width of an ASCII text as the sum of its advances (kerning only narrows it);
+    // -1 for any other text.
+    double asciiWidth(const QString& text) const
+    {
+        if (m_advance[0] < 0)
+            for (char16_t c = 32; c < 127; ++c)
+                m_advance[c - 32] = fm.horizontalAdvance(QChar(c));
+        double w = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 32 || u > 126)
+                return -1;
+            w += m_advance[u - 32];
+        }
+        return w;
+    }
+    QFontMetricsF fm;
+
+private:
+    mutable std::array<double, 95> m_advance{-1};
+};
+
 // Draws text left, right or centred in [left, right), shortened with "…" when too wide.
-void cellText(QPainter& p, const QFontMetricsF& fm, const QString& text, double left, double right,
+void cellText(QPainter& p, const CellFont& font, const QString& text, double left, double right,
               double baseline, Qt::Alignment align)
 {
     if (text.isEmpty())
         return;
     const double room = right - left;
     QString shown = text;
-    double w = fm.horizontalAdvance(shown);
-    if (w > room) {
-        shown = fm.elidedText(text, Qt::ElideRight, room);
-        w = fm.horizontalAdvance(shown);
+    double w = font.asciiWidth(text);
+    if (w < 0 || w > room) {
+        w = font.fm.horizontalAdvance(shown);
+        if (w > room) {
+            shown = font.fm.elidedText(text, Qt::ElideRight, room);
+            w = font.fm.horizontalAdvance(shown);
+        }
     }
     double x = left;
     if (align & Qt::AlignRight)
@@ -186,19 +217,19 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
     const QFont boldFont = sc.font(BodyPt, true);
     const QFont groupFont = sc.font(BodyPt + 1, true);
     const QFont italicFont = sc.font(BodyPt, false, true);
-    const QFontMetricsF smallFm(smallFont, p.device());
-    const QFontMetricsF bodyFm(bodyFont, p.device());
-    const QFontMetricsF boldFm(boldFont, p.device());
-    const QFontMetricsF groupFm(groupFont, p.device());
-    const QFontMetricsF italicFm(italicFont, p.device());
-    const QFontMetricsF titleFm(titleFont, p.device());
+    const CellFont smallFm(smallFont, p.device());
+    const CellFont bodyFm(bodyFont, p.device());
+    const CellFont boldFm(boldFont, p.device());
+    const CellFont groupFm(groupFont, p.device());
+    const CellFont italicFm(italicFont, p.device());
+    const CellFont titleFm(titleFont, p.device());
 
     const double left = MarginX, right = pageW - MarginX;
     const QString printed = QStringLiteral("Printed ") + QLocale::c().toString(QDate::currentDate(), QStringLiteral("d MMMM yyyy"));
     double y = MarginTop + 16;
     p.setPen(grey);
     p.setFont(smallFont);
-    const double dateW = smallFm.horizontalAdvance(printed);
+    const double dateW = smallFm.fm.horizontalAdvance(printed);
     p.drawText(QPointF(sc.x(right) - dateW, sc.y(y)), printed);
     p.setPen(ink);
     p.setFont(titleFont);
@@ -329,7 +360,7 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
     p.setPen(grey);
     p.setFont(smallFont);
     const QString pageText = QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount());
-    const double pw = smallFm.horizontalAdvance(pageText);
+    const double pw = smallFm.fm.horizontalAdvance(pageText);
     p.drawText(QPointF(sc.x(right) - pw, sc.y(fy + 11)), pageText);
     cellText(p, smallFm, d.footer, sc.x(left), sc.x(right) - pw - sc.len(12), sc.y(fy + 11), Qt::AlignLeft);
     p.restore();
