@@ -38,6 +38,7 @@ private slots:
     void cleanup();
     void opensEmpty();
     void opensOnLatestSighting();
+    void loadStopsAtAFailure();
     void closingWritesEditsAndClearsFlag();
     void pickLists();
     void refilledPickListKeepsFieldText();
@@ -48,6 +49,7 @@ private slots:
     void dateCheck_data();
     void dateCheck();
     void noteTakesThirtyCharacters();
+    void entrySelectionAndRestoreFields();
     void rightClickShowsItemsMenu();
 
 private:
@@ -125,6 +127,22 @@ void TestFrmSight::opensOnLatestSighting()
         QVERIFY(child<QPushButton>(QStringLiteral("cmdBtns_%1").arg(i))->isEnabled());
     // The chooser is loaded only when first needed.
     QVERIFY(!m_window->chooser());
+}
+
+void TestFrmSight::loadStopsAtAFailure()
+{
+    m_folder = std::make_unique<TestAppFolder>();
+    m_folder->exec(QStringLiteral("DROP TABLE Counties"));
+    m_window = std::make_unique<FrmSight>();
+    QCOMPARE(m_prompter->prompts.size(), 1);
+    QCOMPARE(m_prompter->prompts.first().title, QStringLiteral("Sorvi"));
+    QVERIFY(m_prompter->prompts.first().text.startsWith(QLatin1Char(' ')));
+    // Sites and states were filled before the failure; the view was not opened.
+    QCOMPARE(child<QComboBox>(QStringLiteral("cmbSite"))->count(), 4);
+    QCOMPARE(child<QComboBox>(QStringLiteral("cmbState"))->count(), 4);
+    QCOMPARE(child<QComboBox>(QStringLiteral("cmbCountry"))->count(), 0);
+    QVERIFY(!m_window->view().hasRecordSet());
+    QVERIFY(appState().sightingFormOpen);
 }
 
 void TestFrmSight::closingWritesEditsAndClearsFlag()
@@ -282,6 +300,23 @@ void TestFrmSight::noteTakesThirtyCharacters()
     note->selectAll();
     QTest::keyClicks(note, QStringLiteral("a note of far more than thirty characters"));
     QCOMPARE(note->text(), QStringLiteral("a note of far more than thirty"));
+}
+
+void TestFrmSight::entrySelectionAndRestoreFields()
+{
+    open();
+    auto* note = child<QLineEdit>(QStringLiteral("txtNote"));
+    note->setText(QStringLiteral("pond   "));
+    auto* state = child<QComboBox>(QStringLiteral("cmbState"));
+    state->setFocus();
+    QTRY_VERIFY(state->hasFocus());
+    QTest::keyClick(state, Qt::Key_Tab);
+    QTRY_VERIFY(note->hasFocus());
+    QCOMPARE(note->selectedText(), QStringLiteral("pond "));
+    QVERIFY(m_window->view().fieldsChanged());
+    m_window->restoreFields();
+    QCOMPARE(note->text(), QString());
+    QVERIFY(!m_window->view().fieldsChanged());
 }
 
 void TestFrmSight::rightClickShowsItemsMenu()
