@@ -137,8 +137,9 @@ void clearSightingMarks(Database& db)
 SqlQuery firstSightingMarkQuery(const RegionChoice& choice)
 {
     // For each part of the region, a skip scan over its index finds the distinct birds
-    // (seek to the next Bird_ID above the last one) and one seek per bird its first
-    // sighting; a bird's earliest of the parts wins. No scan of all sightings.
+    // (seek to the next Bird_ID above the last one, starting below the lowest key the
+    // table allows) and one seek per bird its first sighting; a bird's earliest of the
+    // parts wins. No pass over all sightings.
     Parameters params;
     const QStringList parts = regionParts(choice, params);
     const QString year = yearCondition(choice, params);
@@ -146,21 +147,20 @@ SqlQuery firstSightingMarkQuery(const RegionChoice& choice)
     QStringList firsts;
     for (int i = 0; i < parts.size(); ++i) {
         const QString b = QStringLiteral("b") + QString::number(i);
-        birdScans << b + QStringLiteral("(id) AS (SELECT -32769 UNION ALL SELECT (SELECT Bird_ID FROM Sightings")
-                         + whereClause({parts[i], QStringLiteral("Bird_ID > ") + b + QStringLiteral(".id")})
-                         + QStringLiteral(" ORDER BY Bird_ID LIMIT 1) FROM ") + b + QStringLiteral(" WHERE ") + b
-                         + QStringLiteral(".id IS NOT NULL)");
-        firsts << QStringLiteral("SELECT (SELECT Sighting_ID FROM Sightings")
-                      + whereClause({parts[i], QStringLiteral("Bird_ID = ") + b + QStringLiteral(".id"), year})
-                      + QStringLiteral(" ORDER BY Date, Sighting_ID LIMIT 1) FROM ") + b + QStringLiteral(" WHERE ")
-                      + b + QStringLiteral(".id > -32769 AND ") + b + QStringLiteral(".id <> 0");
+        birdScans << QStringLiteral("%1(id) AS (SELECT -32769 UNION ALL "
+                                    "SELECT (SELECT Bird_ID FROM Sightings%2 ORDER BY Bird_ID LIMIT 1) "
+                                    "FROM %1 WHERE %1.id IS NOT NULL)")
+                         .arg(b, whereClause({parts[i], b + QStringLiteral(".id < Bird_ID")}));
+        firsts << QStringLiteral("SELECT (SELECT Sighting_ID FROM Sightings%2 ORDER BY Date, Sighting_ID LIMIT 1) "
+                                 "FROM %1 WHERE %1.id > -32769 AND %1.id <> 0")
+                      .arg(b, whereClause({parts[i], QStringLiteral("Bird_ID = ") + b + QStringLiteral(".id"), year}));
     }
-    const QString text =
-        QStringLiteral("WITH RECURSIVE ") + birdScans.join(QStringLiteral(", "))
-        + QStringLiteral(", firsts(id) AS (") + firsts.join(QStringLiteral(" UNION ALL "))
-        + QStringLiteral(") UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (SELECT Sighting_ID FROM "
-                         "(SELECT Sighting_ID, ROW_NUMBER() OVER (PARTITION BY Bird_ID ORDER BY Date, Sighting_ID) AS n "
-                         "FROM Sightings WHERE Sighting_ID IN (SELECT id FROM firsts)) WHERE n = 1)");
+    const QString text = QStringLiteral("WITH RECURSIVE %1, firsts(id) AS (%2) "
+                                        "UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN ("
+                                        "SELECT Sighting_ID FROM (SELECT Sighting_ID, ROW_NUMBER() OVER "
+                                        "(PARTITION BY Bird_ID ORDER BY Date, Sighting_ID) AS n "
+                                        "FROM Sightings WHERE Sighting_ID IN (SELECT id FROM firsts)) WHERE n = 1)")
+                             .arg(birdScans.join(QStringLiteral(", ")), firsts.join(QStringLiteral(" UNION ALL ")));
     return {text, params.values};
 }
 
