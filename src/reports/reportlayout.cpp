@@ -309,11 +309,11 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
         }
         case Item::GroupHeader: {
             band = 0;
+            p.setFont(groupFont);
+            current = groupFont;
             const QString value = d.rows.at(item.row).at(d.groupSlot.at(item.level)).toString();
             const QString pattern = t.groups.at(item.level).header.isEmpty() ? QStringLiteral("{value}") : t.groups.at(item.level).header;
             cellText(p, groupFm, groupText(pattern, value, 0), sc.x(left + item.level * 12), sc.x(right), sc.y(y + h - 6), Qt::AlignLeft);
-            current = groupFont;
-            p.setFont(groupFont);
             break;
         }
         case Item::GroupFooter: {

@@ -96,6 +96,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* 
     spnPage->setRange(1, std::max(1, pageCount()));
     lblPages = new QLabel(this);
     lblPages->setObjectName(QStringLiteral("lblPages"));
+    lblPages->setContentsMargins(4, 0, 4, 0);
     cmbZoom = new QComboBox(this);
     cmbZoom->setObjectName(QStringLiteral("cmbZoom"));
     for (double z : zoomSteps)

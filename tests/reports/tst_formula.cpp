@@ -103,6 +103,7 @@ void TestFormula::rejects_data()
     QTest::newRow("missing brace") << "{T.Mark = 'T'" << 1 << "missing '}'";
     QTest::newRow("no dot") << "{Mark} = 'T'" << 1 << "{Table.Field}";
     QTest::newRow("empty field") << "{T.} = 'T'" << 1 << "{Table.Field}";
+    QTest::newRow("formula inside braces") << "{T.M = 'T' AND x} = 'T'" << 1 << "{Table.Field}";
     QTest::newRow("no comparison") << "{T.Mark} 'T'" << 10 << "expected a comparison";
     QTest::newRow("double equals") << "{T.Mark} == 'T'" << 11 << "expected a field reference";
     QTest::newRow("unknown operator") << "{T.Mark} ! 'T'" << 10 << "unexpected character";
