@@ -9,6 +9,7 @@
 #include "common/prompter.h"
 #include "data/errors.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QTimer>
@@ -71,6 +72,7 @@ FrmSplash* startUp(const QString& programFolder, std::function<QWidget*()> makeM
             return main;
         };
     }
+    QApplication::setWindowIcon(programIcon());
     AppState& state = appState();
     auto* splash = new FrmSplash(std::move(makeMainWindow), state.splashInterval);
     placeWindow(splash, 0);

@@ -3,6 +3,7 @@
 #include "helpviewer.h"
 
 #include "common/appstate.h"
+#include "common/placement.h"
 #include "common/prompter.h"
 
 #include <QPointer>
@@ -17,6 +18,7 @@ HelpViewer& viewerFor(QWidget* owner)
     if (!g_viewer) {
         g_viewer = new HelpViewer(owner ? owner->window() : nullptr);
         g_viewer->setAttribute(Qt::WA_DeleteOnClose);
+        placeWindow(g_viewer, 0);
     }
     return *g_viewer;
 }

@@ -3,6 +3,7 @@
 #include "common/placement.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +59,7 @@ HelpViewer::HelpViewer(QWidget* owner)
     splitter->addWidget(side);
     splitter->addWidget(txtTopic);
     splitter->setStretchFactor(1, 3);
+    splitter->setSizes({twipsToPixelsX(3200), twipsToPixelsX(7800)});
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(splitter);
     resize(twipsToPixels(11000, 8000));
@@ -117,17 +119,25 @@ bool HelpViewer::openFile(const QString& path)
 
 void HelpViewer::listTopics(const QStringList& files)
 {
-    // Empty search box: the whole contents; else only the topics found.
+    // Empty search box: the whole contents; else the topics found, best first.
     const bool searching = !txtSearch->text().trimmed().isEmpty();
     const QSignalBlocker block(lstTopics);
     lstTopics->clear();
     lblList->setText(searching ? QStringLiteral("Topics found: %1").arg(files.size())
                                : QStringLiteral("Contents"));
-    for (const Topic& t : m_topics) {
-        if (searching && !files.contains(t.file))
-            continue;
-        auto* item = new QListWidgetItem(t.title, lstTopics);
-        item->setData(Qt::UserRole, t.file);
+    QStringList shown = files;
+    if (!searching) {
+        shown.clear();
+        for (const Topic& t : m_topics)
+            shown.append(t.file);
+    }
+    for (const QString& file : shown) {
+        for (const Topic& t : m_topics) {
+            if (t.file != file)
+                continue;
+            auto* item = new QListWidgetItem(t.title, lstTopics);
+            item->setData(Qt::UserRole, t.file);
+        }
     }
 }
 
@@ -183,17 +193,38 @@ void HelpViewer::showSearch(const QString& keyword)
 
 QStringList HelpViewer::search(const QString& keyword) const
 {
-    const QStringList words = keyword.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QStringList found;
+    const QString phrase = keyword.simplified().toLower();
+    const QStringList words = phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
-        return found;
+        return {};
+    // Topics holding every word; those with the whole phrase in the title, then in the
+    // text, come first, then the ones that use the words most.
+    struct Hit {
+        int rank;
+        qsizetype uses;
+        QString file;
+    };
+    QList<Hit> hits;
     for (const Topic& t : m_topics) {
+        const QString title = t.title.toLower();
+        qsizetype uses = 0;
         bool all = true;
-        for (const QString& w : words)
-            all = all && (t.text.contains(w) || t.title.toLower().contains(w));
-        if (all)
-            found.append(t.file);
+        for (const QString& w : words) {
+            const qsizetype n = t.text.count(w) + title.count(w);
+            all = all && n > 0;
+            uses += n;
+        }
+        if (!all)
+            continue;
+        const int rank = title.contains(phrase) ? 0 : t.text.contains(phrase) ? 1 : 2;
+        hits.append({rank, uses, t.file});
     }
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.uses > b.uses;
+    });
+    QStringList found;
+    for (const Hit& h : hits)
+        found.append(h.file);
     return found;
 }
 

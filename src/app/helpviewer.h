@@ -27,7 +27,7 @@ public:
     void showHelpOnHelp();
     // The search page with keyword in the search box (empty: the box waits for one).
     void showSearch(const QString& keyword);
-    // Topics whose text holds every word of keyword, in contents order; file names.
+    // Topics whose title or text holds every word of keyword, best first; file names.
     QStringList search(const QString& keyword) const;
     // The topic shown, as its file name ("sighting.html").
     QString currentTopic() const;

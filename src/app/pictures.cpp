@@ -168,3 +168,20 @@ QPixmap splashPicture(const QSize& size)
     p.drawRect(all.adjusted(0.5, 0.5, -0.5, -0.5));
     return pm;
 }
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 64}) {
+        QPixmap pm = blank(size);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xd8, 0xe8, 0xf2));
+        p.drawEllipse(QRectF(0, 0, size, size));
+        drawBird(p, QRectF(size * 0.12, size * 0.1, size * 0.76, size * 0.76), kInk);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}

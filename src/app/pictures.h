@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QPixmap>
 
@@ -9,5 +10,7 @@
 QList<QPixmap> toolbarPictures(int size);
 // The splash picture, filling size.
 QPixmap splashPicture(const QSize& size);
+// The program's icon: the bird on a round light-blue ground.
+QIcon programIcon();
 // A perched bird silhouette in colour within rect; used by the splash and the icon.
 void drawBird(class QPainter& p, const QRectF& rect, const QColor& colour);

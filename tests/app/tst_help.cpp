@@ -134,6 +134,7 @@ private slots:
         QTest::newRow("backup") << "backup" << "data.html" << true;
         QTest::newRow("capitals ignored") << "MASTER.MDB" << "data.html" << true;
         QTest::newRow("two words") << "year list" << "lifelist.html" << true;
+        QTest::newRow("words apart") << "backup sightings" << "data.html" << true;
         QTest::newRow("checklist") << "delete all" << "checklists.html" << true;
         QTest::newRow("filter") << "criteria" << "filter.html" << true;
         QTest::newRow("nothing") << "zzqx" << "" << false;
@@ -147,8 +148,9 @@ private slots:
         help(m_owner.get(), kHelpPartialKey);
         const QStringList result = helpViewer()->search(words);
         QCOMPARE(!result.isEmpty(), found);
+        // The topic that answers comes first.
         if (found)
-            QVERIFY2(result.contains(expected), qPrintable(result.join(u',')));
+            QVERIFY2(result.first() == expected, qPrintable(result.join(u',')));
     }
 
     // Every topic of the contents exists and every link leads to a topic.
