@@ -1,0 +1,132 @@
+// The real windows of this build as the main window wires them together.
+#include "app/frmmain.h"
+#include "app/windows.h"
+#include "common/appstate.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+
+Q_DECLARE_METATYPE(AppWindow)
+
+class TstWiring : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestAppFolder> m_folder;
+    std::unique_ptr<RecordingPrompter> m_prompts;
+    std::unique_ptr<FrmMain> m_main;
+
+    QWidget* show(AppWindow which)
+    {
+        QWidget* w = m_main->showWindow(which);
+        if (!w)
+            QTest::qSkip("this build lacks a window the test needs", __FILE__, __LINE__);
+        return w;
+    }
+    QMdiSubWindow* frameOf(QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TestAppFolder>();
+        m_prompts = std::make_unique<RecordingPrompter>();
+        m_main = std::make_unique<FrmMain>(makeAppWindows());
+        m_main->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    }
+    void cleanup()
+    {
+        m_main.reset();
+        m_prompts.reset();
+        m_folder.reset();
+    }
+
+    // A region list that closes refills the open sighting window's pick list.
+    void regionListRefillsSightingPickList_data()
+    {
+        QTest::addColumn<AppWindow>("list");
+        QTest::addColumn<QString>("combo");
+        QTest::newRow("sites") << AppWindow::Sites << "cmbSite";
+        QTest::newRow("counties") << AppWindow::Counties << "cmbCounty";
+        QTest::newRow("countries") << AppWindow::Countries << "cmbCountry";
+    }
+    void regionListRefillsSightingPickList()
+    {
+        QFETCH(AppWindow, list);
+        QFETCH(QString, combo);
+        QWidget* sight = show(AppWindow::Sight);
+        auto* pick = sight->findChild<QComboBox*>(combo);
+        QVERIFY(pick);
+        const QString name = QStringLiteral("Zzyzx Wiring Place");
+        QVERIFY(pick->findText(name) < 0);
+        QWidget* listWindow = show(list);
+        // Added through the list window itself: it refills from its own rows.
+        QTest::mouseClick(listWindow->findChild<QPushButton*>(QStringLiteral("cmdAdd")), Qt::LeftButton);
+        auto* txtName = listWindow->findChild<QLineEdit*>(QStringLiteral("txtName"));
+        txtName->setFocus();
+        QTest::keyClicks(txtName, "Zzyzx Wiring Place");
+        QTest::mouseClick(listWindow->findChild<QPushButton*>(QStringLiteral("cmdUpdate")), Qt::LeftButton);
+        QVERIFY2(m_prompts->prompts.isEmpty(), qPrintable(m_prompts->texts().join(u'|')));
+        QPointer<QMdiSubWindow> frame = frameOf(listWindow);
+        QVERIFY(frame->close());
+        QTRY_VERIFY(!frame);
+        QVERIFY(pick->findText(name) >= 0);
+        QVERIFY(m_prompts->prompts.isEmpty());
+    }
+
+    void regionListWithoutSightingWindow()
+    {
+        QWidget* sites = show(AppWindow::Sites);
+        QPointer<QMdiSubWindow> frame = frameOf(sites);
+        QVERIFY(frame->close());
+        QTRY_VERIFY(!frame);
+        QVERIFY(m_prompts->prompts.isEmpty());
+    }
+
+    // The sighting window pops up the main window's Items menu, and its entries act on it.
+    void itemsMenuOnTheSightingWindow()
+    {
+        QWidget* sight = show(AppWindow::Sight);
+        QMenu* items = m_main->itemsMenu();
+        QTest::mouseClick(sight, Qt::RightButton, {}, QPoint(sight->width() - 4, sight->height() - 4));
+        QTRY_VERIFY(items->isVisible());
+        items->hide();
+
+        appState().sightingQuery = SqlQuery(appState().baseQuery + QStringLiteral(" WHERE Site = ?"),
+                                            {QStringLiteral("nowhere")});
+        m_main->findChild<QAction*>(QStringLiteral("mnuClearFilter"))->trigger();
+        QVERIFY(m_prompts->prompts.isEmpty());
+        QVERIFY(appState().sightingQuery.parameters.isEmpty());
+        m_main->findChild<QAction*>(QStringLiteral("mnuRestore"))->trigger();
+        QVERIFY(m_prompts->prompts.isEmpty());
+
+        m_main->findChild<QAction*>(QStringLiteral("mnuFindRecord"))->trigger();
+        QWidget* find = m_main->openWindow(AppWindow::FindRecord);
+        QVERIFY(find);
+        QCOMPARE(find->objectName(), QStringLiteral("frmFindRecord"));
+        QCOMPARE(m_main->mdiArea()->subWindowList().size(), 2);
+    }
+
+    void exitClosesEveryRealWindow()
+    {
+        for (AppWindow w : {AppWindow::Sight, AppWindow::EditList, AppWindow::Sites, AppWindow::Names,
+                            AppWindow::Life, AppWindow::Summary})
+            m_main->showWindow(w);
+        QVERIFY(!m_main->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(m_main->close());
+        QTRY_VERIFY(m_main->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(!appState().appDatabase);
+        QVERIFY(!appState().sightingFormOpen);
+        QVERIFY(m_prompts->prompts.isEmpty());
+    }
+};
+
+QTEST_MAIN(TstWiring)
+#include "tst_wiring.moc"
