@@ -2,6 +2,7 @@
 
 #include "boundgrid.h"
 #include "enterkey.h"
+#include "fixedframe.h"
 #include "frmfind2.h"
 
 #include "common/appstate.h"
@@ -44,9 +45,7 @@ FrmName::FrmName(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmName"));
     setWindowTitle(QStringLiteral("Bird Name  Entry Form"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | kFixedFrameHints);
     Data1 = new BoundView(this);
     buildControls();
     setFixedSize(twipsToPixels(6600, 6300));
@@ -335,4 +334,10 @@ void FrmName::keyPressEvent(QKeyEvent* event)
 {
     if (!pressButtonForEnter(this, event, cmdUpdate))
         QWidget::keyPressEvent(event);
+}
+
+bool FrmName::event(QEvent* event)
+{
+    adoptFixedFrame(this, event);
+    return QWidget::event(event);
 }

@@ -2,6 +2,7 @@
 
 #include "boundgrid.h"
 #include "enterkey.h"
+#include "fixedframe.h"
 
 #include "common/appstate.h"
 #include "common/fieldbinding.h"
@@ -77,9 +78,7 @@ FrmRegionList::FrmRegionList(RegionList list, QWidget* parent)
 {
     setObjectName(text(m_traits.objectName));
     setWindowTitle(text(m_traits.caption));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | kFixedFrameHints);
     Data1 = new BoundView(this);
     buildControls();
     setFixedSize(twipsToPixels(5400, 5700));
@@ -421,4 +420,10 @@ void FrmRegionList::keyPressEvent(QKeyEvent* event)
 {
     if (!pressButtonForEnter(this, event, cmdUpdate))
         QWidget::keyPressEvent(event);
+}
+
+bool FrmRegionList::event(QEvent* event)
+{
+    adoptFixedFrame(this, event);
+    return QWidget::event(event);
 }

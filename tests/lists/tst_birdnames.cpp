@@ -312,6 +312,8 @@ void TestBirdNames::refusingCloseKeepsSubWindowOpen()
     auto* w = new FrmName;
     QMdiSubWindow* sub = area.addSubWindow(w);
     area.show();
+    QVERIFY(!(sub->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
     click(*w, "cmdAdd");
     area.closeAllSubWindows();
     QCOMPARE(area.subWindowList().size(), 1);
