@@ -92,7 +92,7 @@ FrmSight::FrmSight(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmSight"));
     setWindowTitle(QStringLiteral("Sighting Entry Form"));
-    setWindowFlags(windowFlags() | kFixedWindowHints);
+    setWindowFlags(Qt::Window | kFixedWindowHints);
     m_view.setObjectName(QStringLiteral("Data1"));
     buildControls();
     bindFields();
@@ -589,6 +589,16 @@ int FrmSight::fieldOf(QObject* watched) const
             return field;
     }
     return -1;
+}
+
+bool FrmSight::event(QEvent* event)
+{
+    // Added to an MDI area, the subwindow's frame gets this window's fixed border.
+    if (event->type() == QEvent::ParentChange) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !sub->isVisible())
+            sub->setWindowFlags(Qt::SubWindow | kFixedWindowHints);
+    }
+    return QWidget::event(event);
 }
 
 bool FrmSight::eventFilter(QObject* watched, QEvent* event)

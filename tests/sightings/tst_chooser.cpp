@@ -325,6 +325,9 @@ void TestChooser::mdiChild()
     area.show();
     sightWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
+    // Both windows have a fixed border without a maximise button.
+    QVERIFY(!(sightWindow->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(sightWindow->size(), sightWindow->sizeHint());
     QTest::mouseClick(sight->findChild<QPushButton*>(QStringLiteral("cmdBtns_5")), Qt::LeftButton);
     FrmFind* chooser = sight->chooser();
     QVERIFY(chooser);
@@ -333,6 +336,8 @@ void TestChooser::mdiChild()
     QCOMPARE(chooserWindow->mdiArea(), &area);
     QVERIFY(chooserWindow->isVisible());
     QCOMPARE(area.activeSubWindow(), chooserWindow);
+    QVERIFY(!(chooserWindow->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(chooser->size(), chooser->minimumSize());
     QTest::mouseClick(chooser->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
     QVERIFY(!chooserWindow->isVisible());
     // Closing its window only hides it; it comes back loaded.
