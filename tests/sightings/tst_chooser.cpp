@@ -47,6 +47,7 @@ private slots:
     void useOfDeletedBird();
     void useKeepsRememberedValues();
     void failedWrite();
+    void useWithoutCurrentSighting();
     void keys();
     void mdiChild();
 
@@ -296,6 +297,20 @@ void TestChooser::failedWrite()
     click(QStringLiteral("cmdOK"));
     QCOMPARE(birdOfSighting12(), 1);
     QCOMPARE(m_prompter->prompts.size(), 1);
+}
+
+void TestChooser::useWithoutCurrentSighting()
+{
+    open();
+    showChooser();
+    // The sighting was deleted meanwhile and no other row became current.
+    m_window->view().recordSet().deleteCurrent();
+    list()->setCurrentRow(0);
+    click(QStringLiteral("cmdOK"));
+    QCOMPARE(m_prompter->texts(), QStringList({" 3021 - No current record."}));
+    QVERIFY(!appState().birdUpdating);
+    QVERIFY(m_window->chooser()->isVisible());
+    QCOMPARE(m_folder->count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Bird_ID = 1")), 1);
 }
 
 void TestChooser::keys()

@@ -241,6 +241,8 @@ void TestFrmSightCommands::deleteOnlyRow()
     click(1);
     QCOMPARE(m_folder->count(QStringLiteral("SELECT COUNT(*) FROM Sightings")), 0);
     QCOMPARE(counter(), QStringLiteral("Record  0 of 0"));
+    QCOMPARE(child<QLabel>(QStringLiteral("Label1_9"))->text(), QString());
+    QCOMPARE(child<QLineEdit>(QStringLiteral("txtDate"))->text(), QString());
     QVERIFY(!button(2)->isEnabled());
     for (const QString& name : kFieldNames)
         QVERIFY2(!child<QWidget>(name)->isEnabled(), qPrintable(name));
