@@ -52,7 +52,8 @@ private:
 private slots:
     void init()
     {
-        m_folder = std::make_unique<TestAppFolder>();
+        // The shell needs a database to open and close, not its rows.
+        m_folder = std::make_unique<TestAppFolder>(TestAppFolder::Data::Empty);
         m_prompts = std::make_unique<RecordingPrompter>();
         m_log = std::make_shared<FactoryLog>();
         m_main = std::make_unique<FrmMain>(std::make_unique<FakeFactory>(m_log));
