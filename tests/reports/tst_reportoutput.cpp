@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
 #include <QtTest>
@@ -77,6 +78,7 @@ private slots:
     void initTestCase();
     void pdfPageCount();
     void pagesSplitCleanly();
+    void printsAPageRange();
     void paintsIntoAnImage();
     void previewWindow();
     void commandWritesCsv();
@@ -130,6 +132,21 @@ void TestReportOutput::pagesSplitCleanly()
         for (int page = 0; page < layout.pageCount(); ++page)
             layout.paintPage(p, page, QRectF(image.rect()));
     }
+}
+
+// The preview prints through the same painter; a printer takes a range of pages.
+void TestReportOutput::printsAPageRange()
+{
+    TestAppFolder app;
+    addMarkedBirds(app, 200);
+    const auto report = worldList(app);
+    QTemporaryDir out;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out.filePath(QStringLiteral("printed.pdf")));
+    printer.setFullPage(true);
+    paintReportPages(report, printer, 2, 3);
+    QCOMPARE(pdfPages(out.filePath(QStringLiteral("printed.pdf"))), 2);
 }
 
 void TestReportOutput::paintsIntoAnImage()
