@@ -79,10 +79,12 @@ FrmLife::FrmLife(QWidget* parent)
     txtDate = new QLineEdit;
     txtDate->setObjectName(QStringLiteral("txtDate"));
     txtDate->setMaxLength(4);
+    txtDate->setFixedWidth(txtDate->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
     auto* typeLayout = new QGridLayout(typeFrame);
     typeLayout->addWidget(optType[0], 0, 0);
     typeLayout->addWidget(optType[1], 1, 0);
     typeLayout->addWidget(txtDate, 1, 1);
+    typeLayout->setColumnStretch(2, 1);
 
     m_sorts = new QButtonGroup(this);
     auto* sortFrame = new QGroupBox(QStringLiteral("Sort"));
@@ -117,8 +119,8 @@ FrmLife::FrmLife(QWidget* parent)
     right->addWidget(viewFrame);
     right->addStretch();
     auto* frames = new QHBoxLayout;
-    frames->addLayout(left, 3);
-    frames->addLayout(right, 2);
+    frames->addLayout(left, 1);
+    frames->addLayout(right);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdShow);

@@ -59,10 +59,12 @@ FrmSummary::FrmSummary(QWidget* parent)
     txtDate = new QLineEdit;
     txtDate->setObjectName(QStringLiteral("txtDate"));
     txtDate->setMaxLength(4);
+    txtDate->setFixedWidth(txtDate->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
     auto* typeLayout = new QGridLayout(typeFrame);
     typeLayout->addWidget(optType[0], 0, 0);
     typeLayout->addWidget(optType[1], 1, 0);
     typeLayout->addWidget(txtDate, 1, 1);
+    typeLayout->setColumnStretch(2, 1);
     typeLayout->setRowStretch(2, 1);
 
     cmdShow = new QPushButton(QStringLiteral("&Show"));
@@ -72,8 +74,8 @@ FrmSummary::FrmSummary(QWidget* parent)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
     auto* frames = new QHBoxLayout;
-    frames->addWidget(regionFrame, 3);
-    frames->addWidget(typeFrame, 2);
+    frames->addWidget(regionFrame, 1);
+    frames->addWidget(typeFrame);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdShow);
