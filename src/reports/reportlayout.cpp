@@ -269,7 +269,7 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
     const double rowAscent = RowHeight - 3.2;
     int band = 0;
     p.setFont(bodyFont);
-    QFont current = bodyFont;
+    bool bodyFontSet = true;   // rows are the most items: set their font only after others
     p.setPen(ink);
     for (int i = first; i < last; ++i) {
         const Item& item = m_items[size_t(i)];
@@ -278,9 +278,9 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
         case Item::Row: {
             if (band++ % 2 == 1)
                 p.fillRect(QRectF(sc.x(left), sc.y(y), sc.len(right - left), sc.len(RowHeight)), shade);
-            if (current != bodyFont) {
+            if (!bodyFontSet) {
                 p.setFont(bodyFont);
-                current = bodyFont;
+                bodyFontSet = true;
             }
             for (int c = 0; c < t.columns.size(); ++c) {
                 const TemplateColumn& col = t.columns.at(c);
@@ -310,7 +310,7 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
         case Item::GroupHeader: {
             band = 0;
             p.setFont(groupFont);
-            current = groupFont;
+            bodyFontSet = false;
             const QString value = d.rows.at(item.row).at(d.groupSlot.at(item.level)).toString();
             const QString pattern = t.groups.at(item.level).header.isEmpty() ? QStringLiteral("{value}") : t.groups.at(item.level).header;
             cellText(p, groupFm, groupText(pattern, value, 0), sc.x(left + item.level * 12), sc.x(right), sc.y(y + h - 6), Qt::AlignLeft);
@@ -318,7 +318,7 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
         }
         case Item::GroupFooter: {
             p.setFont(italicFont);
-            current = italicFont;
+            bodyFontSet = false;
             const QString value = d.rows.at(item.row).at(d.groupSlot.at(item.level)).toString();
             QPen thin(grey);
             thin.setWidthF(sc.len(0.4));
@@ -336,7 +336,7 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
             break;
         case Item::Total: {
             p.setFont(boldFont);
-            current = boldFont;
+            bodyFontSet = false;
             QString text = t.totals.at(item.row).text;
             text.replace(QLatin1String("{count}"), QString::number(d.totalCount(item.row)));
             cellText(p, boldFm, text, sc.x(left), sc.x(right), sc.y(y + 11), Qt::AlignLeft);
@@ -344,7 +344,7 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
         }
         case Item::Empty:
             p.setFont(italicFont);
-            current = italicFont;
+            bodyFontSet = false;
             p.drawText(QPointF(sc.x(left), sc.y(y + 11)), QStringLiteral("No rows were selected for this report."));
             break;
         }

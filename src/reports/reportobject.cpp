@@ -16,7 +16,7 @@ void setReportSink(ReportSink* sink)
 
 void ReportObject::setFormula(int index, const QString& assignment)
 {
-    if (index < 0 || index > 99)
+    if (index < 0)
         throw SorviError(ErrReportFormula, QStringLiteral("Error in formula: there is no formula value %1.").arg(index));
     while (m_formulas.size() <= index)
         m_formulas.append(QString());
