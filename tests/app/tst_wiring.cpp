@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(AppWindow)
@@ -112,6 +113,30 @@ private slots:
         QVERIFY(find);
         QCOMPARE(find->objectName(), QStringLiteral("frmFindRecord"));
         QCOMPARE(m_main->mdiArea()->subWindowList().size(), 2);
+    }
+
+    // Started without a database: every window opens, says why it cannot work, and the
+    // program goes on.
+    void everyWindowWithoutDatabase()
+    {
+        QTemporaryDir empty;
+        appState().appDatabase->close();
+        appState().appDatabase.reset();
+        appState().appFolder = empty.path() + QLatin1Char('/');
+        for (AppWindow w : {AppWindow::Sight, AppWindow::FindRecord, AppWindow::EditList, AppWindow::Sites,
+                            AppWindow::Counties, AppWindow::States, AppWindow::Countries, AppWindow::Names,
+                            AppWindow::Life, AppWindow::Summary}) {
+            m_main->showWindow(w);
+            QTest::qWait(0);
+        }
+        QVERIFY(m_prompts->titles().contains(QStringLiteral("Sorvi")));
+        QVERIFY(m_prompts->texts().contains(QStringLiteral(" 3024 - Could not find file '%1master.mdb'.")
+                                                .arg(appState().appFolder)));
+        m_prompts->clear();
+        m_main->findChild<QAction*>(QStringLiteral("mnuRestore"))->trigger();
+        m_main->findChild<QAction*>(QStringLiteral("mnuClearFilter"))->trigger();
+        QVERIFY(m_main->close());
+        QTRY_VERIFY(m_main->mdiArea()->subWindowList().isEmpty());
     }
 
     void exitClosesEveryRealWindow()
