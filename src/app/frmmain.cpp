@@ -2,6 +2,7 @@
 
 #include "frmabout.h"
 #include "help.h"
+#include "pictures.h"
 
 #include "common/appstate.h"
 #include "common/placement.h"
@@ -16,8 +17,6 @@
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
-
-#include "pictures.h"
 
 FrmMain::FrmMain(std::unique_ptr<WindowFactory> factory, QWidget* parent)
     : QMainWindow(parent), m_factory(std::move(factory)), m_mdiArea(new QMdiArea(this))
