@@ -140,6 +140,12 @@ double referenceScanMs(BenchContext& ctx)
     return sink ? ms : 0;
 }
 
+// The largest databases run fewer times: their figures vary less and take longest.
+int runsFor(int sightings, int requested)
+{
+    return sightings >= 1000000 ? std::max(1, std::min(requested, std::max(3, requested - 2))) : std::max(1, requested);
+}
+
 QString sizeHeading(int n)
 {
     int exponent = 0;
@@ -158,6 +164,27 @@ QString cpuModel()
             if (line.startsWith("model name"))
                 return QString::fromUtf8(line.mid(line.indexOf(':') + 1).trimmed());
     return QSysInfo::currentCpuArchitecture();
+}
+
+// Writes the figures into file between the markers "<!-- figures -->" and "<!-- /figures -->",
+// keeping the notes around them; a file without the markers gets just the figures.
+bool writeResults(const QString& path, const QString& figures)
+{
+    const QString open = QStringLiteral("<!-- figures -->\n");
+    const QString close = QStringLiteral("<!-- /figures -->");
+    QString text;
+    QFile in(path);
+    if (in.open(QIODevice::ReadOnly))
+        text = QString::fromUtf8(in.readAll());
+    in.close();
+    const qsizetype from = text.indexOf(open);
+    const qsizetype to = text.indexOf(close);
+    if (from >= 0 && to > from)
+        text = text.left(from + open.size()) + figures + text.mid(to);
+    else
+        text = open + figures + close + u'\n';
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text.toUtf8()) == text.toUtf8().size();
 }
 
 // Children report through their "ready" line; Qt's chatter about the offscreen platform
@@ -274,7 +301,7 @@ int main(int argc, char* argv[])
         ctx.sightings = n;
         ctx.folder = folder;
         ctx.databasePath = folder + QStringLiteral("Master.mdb");
-        ctx.runs = n >= 1000000 ? std::max(3, parser.value(runs).toInt() - 2) : std::max(1, parser.value(runs).toInt());
+        ctx.runs = runsFor(n, parser.value(runs).toInt());
         ctx.benchProgram = QCoreApplication::applicationFilePath();
         ctx.table = &table;
         try {
@@ -327,20 +354,19 @@ int main(int argc, char* argv[])
 
     const QString markdown = table.markdown(headings);
     const QString header = QStringLiteral("Sorvi benchmarks, %1, %2 cores (%3), Qt %4, SQLite %5. "
-                                          "Medians of %6 runs (10^6: fewer); (n×) is the ratio to the "
-                                          "reference scan of the same size.\n\n")
+                                          "Medians of %6 runs (%7 from 10^6 on), after one warm-up run; "
+                                          "(n×) is the ratio to the reference scan of the same size.\n\n")
                                .arg(QDate::currentDate().toString(Qt::ISODate))
                                .arg(QThread::idealThreadCount())
                                .arg(cpuModel(), QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion()))
-                               .arg(parser.value(runs));
+                               .arg(runsFor(1, parser.value(runs).toInt()))
+                               .arg(runsFor(1000000, parser.value(runs).toInt()));
     std::printf("\n%s%s", qPrintable(header), qPrintable(markdown));
     if (!notBuilt.isEmpty())
         std::printf("\nNot built yet: %s\n", qPrintable(notBuilt.join(QStringLiteral(", "))));
-    if (parser.isSet(write)) {
-        QFile out(parser.value(write));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 1;
-        out.write((header + markdown).toUtf8());
+    if (parser.isSet(write) && !writeResults(parser.value(write), header + markdown)) {
+        progress(QStringLiteral("cannot write %1").arg(parser.value(write)));
+        return 1;
     }
     return 0;
 }
