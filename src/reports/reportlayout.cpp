@@ -142,6 +142,16 @@ double ReportLayout::itemHeight(const Item& item) const
     return RowHeight;
 }
 
+int ReportLayout::openGroups(const Item& item) const
+{
+    switch (item.kind) {
+    case Item::Row: return int(m_data->groupSlot.size());
+    case Item::GroupFooter: return item.level + 1;
+    case Item::GroupHeader: return item.level;
+    default: return 0;
+    }
+}
+
 void ReportLayout::build()
 {
     const ReportData& d = *m_data;
@@ -183,9 +193,9 @@ void ReportLayout::build()
         // A group heading never ends a page alone; nor does the rule above the totals.
         if ((m_items[i].kind == Item::GroupHeader || m_items[i].kind == Item::TotalsRule) && i + 1 < m_items.size())
             need += itemHeight(m_items[i + 1]);
-        if (y > 0 && y + need > room) {
+        if (int(i) > m_pageStart.back() && y + need > room) {
             m_pageStart.push_back(int(i));
-            y = 0;
+            y = openGroups(m_items[i]) * GroupHeaderHeight;
         }
         y += itemHeight(m_items[i]);
     }
@@ -271,6 +281,18 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
     p.setFont(bodyFont);
     bool bodyFontSet = true;   // rows are the most items: set their font only after others
     p.setPen(ink);
+    // A page that starts inside groups repeats their headings.
+    if (const int open = openGroups(m_items[size_t(first)]); open > 0) {
+        p.setFont(groupFont);
+        bodyFontSet = false;
+        for (int g = 0; g < open; ++g) {
+            const QString value = d.rows.at(m_items[size_t(first)].row).at(d.groupSlot.at(g)).toString();
+            const QString pattern = t.groups.at(g).header.isEmpty() ? QStringLiteral("{value}") : t.groups.at(g).header;
+            cellText(p, groupFm, groupText(pattern, value, 0) + QStringLiteral(" (continued)"), sc.x(left + g * 12),
+                     sc.x(right), sc.y(y + GroupHeaderHeight - 6), Qt::AlignLeft);
+            y += GroupHeaderHeight;
+        }
+    }
     for (int i = first; i < last; ++i) {
         const Item& item = m_items[size_t(i)];
         const double h = itemHeight(item);

@@ -38,6 +38,8 @@ private:
         int count;     // GroupFooter: rows in the group
     };
     double itemHeight(const Item& item) const;
+    // The group levels still open at an item, whose headings a new page repeats.
+    int openGroups(const Item& item) const;
     void build();
 
     std::shared_ptr<const ReportData> m_data;
