@@ -301,11 +301,9 @@ const QVariantList& Dynaset::row(int position) const
                 columns << quoteIdentifier(c);
             origin.reader = std::make_unique<Statement>(
                 *m_db, QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                           quoteIdentifier(origin.table) + QStringLiteral(" WHERE ") + quoteIdentifier(origin.key) + QStringLiteral(" = ?"),
-                QVariantList{k});
-        } else {
-            origin.reader->bind({k});
+                           quoteIdentifier(origin.table) + QStringLiteral(" WHERE ") + quoteIdentifier(origin.key) + QStringLiteral(" = ?"));
         }
+        origin.reader->bind({k});
         if (origin.reader->next()) {
             for (int i = 0; i < origin.columns.size(); ++i)
                 values[origin.columns.at(i)] = origin.reader->value(i);

@@ -91,7 +91,8 @@ Statement::Statement(Database& db, const QString& sql, const QVariantList& param
         m_stmt = nullptr;
         throw SorviError(ErrSyntax, QStringLiteral("Only one statement can be run at a time."));
     }
-    bind(parameters);
+    if (!parameters.isEmpty())
+        bind(parameters);
 }
 
 Statement::~Statement()

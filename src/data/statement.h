@@ -13,6 +13,7 @@ class Database;
 // holding ISO text -> QDate. Failures are thrown as SorviError.
 class Statement {
 public:
+    // parameters: one value per "?", or none to bind() later (unbound values are NULL).
     Statement(Database& db, const QString& sql, const QVariantList& parameters = {});
     ~Statement();
     Statement(const Statement&) = delete;
