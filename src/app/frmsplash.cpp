@@ -10,13 +10,33 @@
 #include "data/errors.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QTimer>
 
+namespace {
+
+class SplashPicture : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_picture.isNull())
+            m_picture = splashPicture(parentWidget() ? parentWidget()->size() : size());  // the visible part
+        QPainter(this).drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+} // namespace
+
 FrmSplash::FrmSplash(std::function<QWidget*()> makeMainWindow, int intervalMs)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
-      Picture1(new QLabel(this)),
+      Picture1(new SplashPicture(this)),
       Timer1(new QTimer(this)),
       m_makeMainWindow(std::move(makeMainWindow))
 {
@@ -31,7 +51,6 @@ FrmSplash::FrmSplash(std::function<QWidget*()> makeMainWindow, int intervalMs)
     Picture1->setObjectName(QStringLiteral("Picture1"));
     const QSize pictureSize = twipsToPixels(7125, 4890);
     Picture1->setGeometry(QRect(QPoint(0, 0), pictureSize));
-    Picture1->setPixmap(splashPicture(size()));
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(intervalMs);

@@ -3,7 +3,6 @@
 #include <QWidget>
 #include <functional>
 
-class QLabel;
 class QTimer;
 
 // The splash window: borderless, a picture over all of it, and Timer1, running from
@@ -20,7 +19,7 @@ public:
     // during them is handled now.
     void startupFinished();
 
-    QLabel* Picture1;
+    QWidget* Picture1;   // painted on its first showing: a splash of 0 ms never draws it
     QTimer* Timer1;
 
 private:
