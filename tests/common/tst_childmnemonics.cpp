@@ -1,0 +1,59 @@
+#include "common/childmnemonics.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+class TestChildMnemonics : public QObject {
+    Q_OBJECT
+private slots:
+    void childButtonWinsOverMenuBar();
+};
+
+void TestChildMnemonics::childButtonWinsOverMenuBar()
+{
+    ChildMnemonics filter;
+    qApp->installEventFilter(&filter);
+    QMainWindow main;
+    QMenu* file = main.menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    auto* child = new QWidget;
+    auto* layout = new QVBoxLayout(child);
+    auto* edit = new QLineEdit;
+    auto* find = new QPushButton(QStringLiteral("&Find First"));
+    auto* disabled = new QPushButton(QStringLiteral("&Cancel"));
+    disabled->setEnabled(false);
+    layout->addWidget(edit);
+    layout->addWidget(find);
+    layout->addWidget(disabled);
+    area->addSubWindow(child)->show();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    edit->setFocus();
+    QSignalSpy clicked(find, &QPushButton::clicked);
+    QSignalSpy fileShown(file, &QMenu::aboutToShow);
+
+    QTest::keyClick(edit, Qt::Key_F, Qt::AltModifier);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(fileShown.count(), 0);
+    QCOMPARE(qApp->focusWidget(), find);
+
+    // A key no enabled button of the child claims is left to the rest of the program.
+    auto* press = new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::AltModifier, QStringLiteral("c"));
+    QCOMPARE(ChildMnemonics::buttonFor(edit, press), nullptr);
+    delete press;
+    QVERIFY(!exit->isChecked());
+    qApp->removeEventFilter(&filter);
+}
+
+QTEST_MAIN(TestChildMnemonics)
+#include "tst_childmnemonics.moc"
