@@ -2,12 +2,15 @@
 // the selection formula and the sort keys select and in which order, the formula values,
 // and the numbered errors of bad templates and settings.
 #include "reports/reportobject.h"
+#include "reports/reporttemplate.h"
 
 #include "data/errors.h"
 #include "reportsink.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -64,6 +67,7 @@ private slots:
     void errors();
     void templateErrors_data();
     void templateErrors();
+    void mutatedTemplatesNeverCrash();
     void explicitDatabase();
 };
 
@@ -398,6 +402,44 @@ void TestReportRun::templateErrors()
     QCOMPARE(errorOf(report, &message), number);
     QVERIFY2(message.contains(text), qPrintable(message));
     QVERIFY(sink.runs.isEmpty());
+}
+
+// Every template of the program, mutated at random: each gives a template or a
+// numbered error.
+void TestReportRun::mutatedTemplatesNeverCrash()
+{
+    TestAppFolder app(TestAppFolder::Data::Empty);
+    QList<QByteArray> seeds;
+    for (const QString& name : QDir(app.folder()).entryList({QStringLiteral("*.rpt")})) {
+        QFile f(app.folder() + name);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        seeds.append(f.readAll());
+    }
+    QCOMPARE(seeds.size(), 15);
+    const QByteArray alphabet("{}[]\":,'@ .0a-+");
+    QRandomGenerator rng(20525);
+    int loaded = 0, refused = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray json = seeds.at(i % seeds.size());
+        for (int e = 1 + int(rng.bounded(4)); e > 0; --e) {
+            const int at = int(rng.bounded(quint32(json.size())));
+            if (rng.bounded(2))
+                json.remove(at, 1 + int(rng.bounded(3)));
+            else
+                json.insert(at, alphabet.at(int(rng.bounded(quint32(alphabet.size())))));
+        }
+        try {
+            const ReportTemplate t = parseReportTemplate(json, QStringLiteral("fuzz.rpt"));
+            QVERIFY(!t.columns.isEmpty());
+            QVERIFY(!t.table.isEmpty());
+            ++loaded;
+        } catch (const SorviError& e) {
+            QVERIFY2(e.number() == ErrReportTemplate, qPrintable(e.message()));
+            ++refused;
+        }
+    }
+    QVERIFY(loaded > 0);
+    QVERIFY(refused > 0);
 }
 
 void TestReportRun::explicitDatabase()
