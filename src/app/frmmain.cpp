@@ -5,9 +5,11 @@
 #include "pictures.h"
 
 #include "common/appstate.h"
+#include "common/childmnemonics.h"
 #include "common/placement.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,6 +30,8 @@ FrmMain::FrmMain(std::unique_ptr<WindowFactory> factory, QWidget* parent)
     setCentralWidget(m_mdiArea);
     buildMenus();
     buildToolbar();
+    // Alt+letter goes to the active child window's buttons before the menu bar.
+    qApp->installEventFilter(new ChildMnemonics(this));
     // The restored size; the window itself opens maximised.
     resize(twipsToPixels(6690, 4005));
 }

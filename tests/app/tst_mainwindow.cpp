@@ -222,6 +222,21 @@ private slots:
         QTRY_VERIFY(main().hasFocus());
     }
 
+    void childAccessKeysWinOverMenus()
+    {
+        QWidget* child = main().showWindow(AppWindow::Names);
+        auto* find = new QPushButton(QStringLiteral("&Find"), child);
+        find->show();
+        int pressed = 0;
+        connect(find, &QPushButton::clicked, this, [&] { ++pressed; });
+        child->setFocusPolicy(Qt::StrongFocus);
+        child->setFocus();
+        QTRY_VERIFY(child->hasFocus());
+        QTest::keyClick(child, Qt::Key_F, Qt::AltModifier);
+        QCOMPARE(pressed, 1);
+        QVERIFY(!main().findChild<QMenu*>(QStringLiteral("mnuFile"))->isVisible());
+    }
+
     void oneInstancePerWindow()
     {
         QAction* sight = action(&main(), "mnuSight");
