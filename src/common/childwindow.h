@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+class QPushButton;
+class QWidget;
+
+// What Qt gives a dialog but not a child window of the main window: a fixed frame, and
+// the default and cancel buttons.
+
+// A fixed single border: title, system menu, minimise and close, no maximise. An MDI
+// frame takes them as Qt::SubWindow | kFixedFrameHints.
+constexpr Qt::WindowFlags kFixedFrameHints = Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+// Gives window the fixed frame: now while it is a top-level window, and on every MDI
+// subwindow it is put into before that frame first shows (a frame given no flags offers
+// to maximise). A frame already shown keeps its flags. Call once, from the constructor.
+void setFixedFrame(QWidget* window);
+
+// Enter presses the focused push button of window, otherwise defaultButton; Esc (without
+// modifiers) presses cancelButton. A disabled button takes the key and does nothing.
+// Without a cancelButton, Esc is left to the window. Keys the focused control uses
+// itself never get here. Owned by window; the buttons must live as long as it.
+class DialogButtons : public QObject {
+public:
+    DialogButtons(QWidget* window, QPushButton* defaultButton, QPushButton* cancelButton = nullptr);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_window;
+    QPushButton* m_default;
+    QPushButton* m_cancel;
+};

@@ -1,0 +1,148 @@
+#include "common/childwindow.h"
+
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// A child window that records the keys its own handling gets.
+class KeyWindow : public QWidget {
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        keys.append(event->key());
+        QWidget::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+class TestChildWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void fixedFrameAlone();
+    void fixedFrameInMdiArea();
+    void keys_data();
+    void keys();
+    void escWithoutCancelButton();
+};
+
+void TestChildWindow::fixedFrameAlone()
+{
+    QWidget window;
+    setFixedFrame(&window);
+    QVERIFY(window.isWindow());
+    QCOMPARE(window.windowFlags() & kFixedFrameHints, kFixedFrameHints);
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+}
+
+void TestChildWindow::fixedFrameInMdiArea()
+{
+    QMdiArea area;
+    auto* window = new QWidget;
+    setFixedFrame(window);
+    QMdiSubWindow* frame = area.addSubWindow(window);
+    QCOMPARE(frame->windowFlags(), Qt::SubWindow | kFixedFrameHints);
+    area.show();
+    frame->show();
+
+    // Moved into a frame that is already shown, the window leaves that frame's flags alone.
+    auto* shown = area.addSubWindow(new QWidget, Qt::SubWindow);
+    shown->show();
+    const Qt::WindowFlags before = shown->windowFlags();
+    auto* second = new QWidget;
+    setFixedFrame(second);
+    shown->setWidget(second);
+    QCOMPARE(shown->windowFlags(), before);
+}
+
+void TestChildWindow::keys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("defaultEnabled");
+    QTest::addColumn<QString>("pressed");   // "" when no button is pressed
+    QTest::addColumn<bool>("reachesWindow");
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("Enter in a box: default") << "edit" << int(Qt::Key_Return) << none << true << "default" << false;
+    QTest::newRow("keypad Enter: default") << "edit" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true
+                                           << "default" << false;
+    QTest::newRow("Enter on a button: that one") << "other" << int(Qt::Key_Return) << none << true << "other"
+                                                 << false;
+    QTest::newRow("Enter on cancel: cancel") << "cancel" << int(Qt::Key_Return) << none << true << "cancel" << false;
+    QTest::newRow("Enter, default disabled: taken") << "edit" << int(Qt::Key_Return) << none << false << ""
+                                                    << false;
+    QTest::newRow("Esc: cancel") << "other" << int(Qt::Key_Escape) << none << true << "cancel" << false;
+    QTest::newRow("Shift+Esc: not ours") << "edit" << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << true << ""
+                                         << true;
+    QTest::newRow("other key: not ours") << "edit" << int(Qt::Key_F5) << none << true << "" << true;
+}
+
+void TestChildWindow::keys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, defaultEnabled);
+    QFETCH(QString, pressed);
+    QFETCH(bool, reachesWindow);
+
+    KeyWindow window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QStringLiteral("edit"));
+    layout->addWidget(edit);
+    QList<QPushButton*> buttons;
+    for (const QString& name : {QStringLiteral("default"), QStringLiteral("other"), QStringLiteral("cancel")}) {
+        auto* button = new QPushButton(name);
+        button->setObjectName(name);
+        layout->addWidget(button);
+        buttons.append(button);
+    }
+    buttons[0]->setEnabled(defaultEnabled);
+    new DialogButtons(&window, buttons[0], buttons[2]);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* focused = window.findChild<QWidget*>(focus);
+    focused->setFocus();
+    QCOMPARE(window.focusWidget(), focused);
+
+    QStringList clicks;
+    for (QPushButton* button : buttons)
+        connect(button, &QPushButton::clicked, this, [&clicks, button] { clicks.append(button->objectName()); });
+    QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(clicks, pressed.isEmpty() ? QStringList() : QStringList{pressed});
+    QCOMPARE(window.keys.contains(key), reachesWindow);
+}
+
+void TestChildWindow::escWithoutCancelButton()
+{
+    KeyWindow window;
+    auto* edit = new QLineEdit(&window);
+    auto* update = new QPushButton(QStringLiteral("Update"), &window);
+    new DialogButtons(&window, update);
+    QSignalSpy clicked(update, &QPushButton::clicked);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(window.keys, QList<int>{Qt::Key_Escape});
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(window.keys, QList<int>{Qt::Key_Escape});
+}
+
+QTEST_MAIN(TestChildWindow)
+#include "tst_childwindow.moc"
