@@ -1,6 +1,7 @@
 #include "frmlife.h"
 
 #include "common/appstate.h"
+#include "common/childwindow.h"
 #include "common/placement.h"
 #include "common/prompter.h"
 #include "data/errors.h"
@@ -11,7 +12,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -139,18 +139,14 @@ FrmLife::FrmLife(QWidget* parent)
     optView[1]->setEnabled(false);
 
     new YearCheck(txtDate);
+    // Enter presses Show, in the year box too (its year is not checked then), unless
+    // the focus is on a button.
+    new DialogButtons(this, cmdShow, cmdCancel);
     connect(m_regions, &QButtonGroup::idClicked, this, &FrmLife::optRegionClicked);
     connect(types, &QButtonGroup::idClicked, this, &FrmLife::optTypeClicked);
     connect(views, &QButtonGroup::idClicked, this, &FrmLife::optViewClicked);
     connect(cmdShow, &QPushButton::clicked, this, &FrmLife::cmdShowClicked);
     connect(cmdCancel, &QPushButton::clicked, this, [this] { closeListWindow(this); });
-}
-
-bool FrmLife::event(QEvent* event)
-{
-    if (event->type() == QEvent::ParentChange)
-        setFixedFrame(this);
-    return QWidget::event(event);
 }
 
 void FrmLife::showEvent(QShowEvent* event)
@@ -160,13 +156,6 @@ void FrmLife::showEvent(QShowEvent* event)
         placeWindow(this, 600);
     }
     QWidget::showEvent(event);
-}
-
-void FrmLife::keyPressEvent(QKeyEvent* event)
-{
-    // Enter anywhere, the year box included, presses Show; its year is not checked then.
-    if (!pressDefaultButtons(event, cmdShow, cmdCancel))
-        QWidget::keyPressEvent(event);
 }
 
 void FrmLife::optRegionClicked(int index)

@@ -32,9 +32,7 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void optRegionClicked(int index);

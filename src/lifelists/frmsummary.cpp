@@ -1,6 +1,7 @@
 #include "frmsummary.h"
 
 #include "common/appstate.h"
+#include "common/childwindow.h"
 #include "common/placement.h"
 #include "common/prompter.h"
 #include "data/errors.h"
@@ -11,7 +12,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -91,17 +91,13 @@ FrmSummary::FrmSummary(QWidget* parent)
     txtDate->setEnabled(false);
 
     new YearCheck(txtDate);
+    // Enter presses Show, in the year box too (its year is not checked then), unless
+    // the focus is on a button.
+    new DialogButtons(this, cmdShow, cmdCancel);
     connect(m_regions, &QButtonGroup::idClicked, this, &FrmSummary::optRegionClicked);
     connect(types, &QButtonGroup::idClicked, this, [this](int index) { txtDate->setEnabled(index == 1); });
     connect(cmdShow, &QPushButton::clicked, this, &FrmSummary::cmdShowClicked);
     connect(cmdCancel, &QPushButton::clicked, this, [this] { closeListWindow(this); });
-}
-
-bool FrmSummary::event(QEvent* event)
-{
-    if (event->type() == QEvent::ParentChange)
-        setFixedFrame(this);
-    return QWidget::event(event);
 }
 
 void FrmSummary::showEvent(QShowEvent* event)
@@ -111,12 +107,6 @@ void FrmSummary::showEvent(QShowEvent* event)
         placeWindow(this, 500);
     }
     QWidget::showEvent(event);
-}
-
-void FrmSummary::keyPressEvent(QKeyEvent* event)
-{
-    if (!pressDefaultButtons(event, cmdShow, cmdCancel))
-        QWidget::keyPressEvent(event);
 }
 
 void FrmSummary::optRegionClicked(int index)

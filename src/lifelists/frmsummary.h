@@ -27,9 +27,7 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void optRegionClicked(int index);

@@ -7,7 +7,6 @@
 
 #include <QEvent>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -68,33 +67,6 @@ QString chosenRegion(const QListWidget* list)
 {
     const QListWidgetItem* item = list->currentItem();
     return item && item->isSelected() ? item->text() : QString();
-}
-
-bool pressDefaultButtons(QKeyEvent* event, QPushButton* show, QPushButton* cancel)
-{
-    QPushButton* button = nullptr;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        button = show;
-    else if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
-        button = cancel;
-    if (!button)
-        return false;
-    if (button->isEnabled())
-        button->click();
-    return true;
-}
-
-void setFixedFrame(QWidget* window)
-{
-    constexpr Qt::WindowFlags hints = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        if (!frame->isVisible())
-            frame->setWindowFlags(Qt::SubWindow | hints);
-        return;
-    }
-    if (!window->parentWidget())
-        window->setWindowFlags(window->windowFlags() | hints);
 }
 
 void closeListWindow(QWidget* window)

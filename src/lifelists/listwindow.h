@@ -5,7 +5,6 @@
 
 #include <QObject>
 
-class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -49,14 +48,6 @@ void fillRegionList(QListWidget* list, RegionKind kind);
 
 // The name chosen in the list; "" when none.
 QString chosenRegion(const QListWidget* list);
-
-// Enter presses show, Esc presses cancel (when enabled); true when the key was theirs.
-bool pressDefaultButtons(QKeyEvent* event, QPushButton* show, QPushButton* cancel);
-
-// A fixed border without a maximise button: sets the hints on window and, once it is
-// put into an MDI subwindow that is not shown yet (call on QEvent::ParentChange), on
-// that frame, which would otherwise offer to maximise it.
-void setFixedFrame(QWidget* window);
 
 // Closes a life-list window: its MDI subwindow when it has one.
 void closeListWindow(QWidget* window);
