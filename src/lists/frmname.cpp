@@ -1,11 +1,10 @@
 #include "frmname.h"
 
 #include "boundgrid.h"
-#include "enterkey.h"
-#include "fixedframe.h"
 #include "frmfind2.h"
 
 #include "common/appstate.h"
+#include "common/childwindow.h"
 #include "common/fieldbinding.h"
 #include "common/fieldentry.h"
 #include "common/placement.h"
@@ -45,7 +44,7 @@ FrmName::FrmName(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmName"));
     setWindowTitle(QStringLiteral("Bird Name  Entry Form"));
-    setWindowFlags(Qt::Window | kFixedFrameHints);
+    setFixedFrame(this);
     Data1 = new BoundView(this);
     buildControls();
     setFixedSize(twipsToPixels(6600, 6300));
@@ -84,6 +83,7 @@ void FrmName::buildControls()
     cmdFind = button("cmdFind", QStringLiteral("&Find"));
     cmdClose = button("cmdClose", QStringLiteral("&Close"));
     cmdUpdate->setDefault(true);
+    new DialogButtons(this, cmdUpdate);
 
     auto* fields = new QGridLayout;
     auto* nameLabel = new QLabel(QStringLiteral("Edit Name"), this);
@@ -328,16 +328,4 @@ void FrmName::closeEvent(QCloseEvent* event)
         showFailure(e, this);
     }
     event->accept();
-}
-
-void FrmName::keyPressEvent(QKeyEvent* event)
-{
-    if (!pressButtonForEnter(this, event, cmdUpdate))
-        QWidget::keyPressEvent(event);
-}
-
-bool FrmName::event(QEvent* event)
-{
-    adoptFixedFrame(this, event);
-    return QWidget::event(event);
 }

@@ -1,10 +1,9 @@
 #include "frmregionlist.h"
 
 #include "boundgrid.h"
-#include "enterkey.h"
-#include "fixedframe.h"
 
 #include "common/appstate.h"
+#include "common/childwindow.h"
 #include "common/fieldbinding.h"
 #include "common/fieldentry.h"
 #include "common/placement.h"
@@ -78,7 +77,7 @@ FrmRegionList::FrmRegionList(RegionList list, QWidget* parent)
 {
     setObjectName(text(m_traits.objectName));
     setWindowTitle(text(m_traits.caption));
-    setWindowFlags(Qt::Window | kFixedFrameHints);
+    setFixedFrame(this);
     Data1 = new BoundView(this);
     buildControls();
     setFixedSize(twipsToPixels(5400, 5700));
@@ -142,6 +141,7 @@ void FrmRegionList::buildControls()
     cmdUpdate = button("cmdUpdate", QStringLiteral("&Update"));
     cmdClose = button("cmdClose", QStringLiteral("&Close"));
     cmdUpdate->setDefault(true);
+    new DialogButtons(this, cmdUpdate);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {cmdAdd, cmdDelete, cmdRestore, cmdUpdate, cmdClose})
         buttons->addWidget(b);
@@ -414,16 +414,4 @@ void FrmRegionList::closeEvent(QCloseEvent* event)
         showFailure(e, this);
     }
     event->accept();
-}
-
-void FrmRegionList::keyPressEvent(QKeyEvent* event)
-{
-    if (!pressButtonForEnter(this, event, cmdUpdate))
-        QWidget::keyPressEvent(event);
-}
-
-bool FrmRegionList::event(QEvent* event)
-{
-    adoptFixedFrame(this, event);
-    return QWidget::event(event);
 }
