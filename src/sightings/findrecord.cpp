@@ -1,5 +1,6 @@
 #include "findrecord.h"
 
+#include "common/childwindow.h"
 #include "common/placement.h"
 #include "common/prompter.h"
 #include "data/boundview.h"
@@ -7,11 +8,9 @@
 #include "data/errors.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 
 namespace {
@@ -38,16 +37,12 @@ const QList<Operator> kOperators{{QStringLiteral("="), CompareOp::Equal},
 
 const QString kTitle = QStringLiteral("Find Record");
 
-// Fixed size: no maximise button.
-constexpr Qt::WindowFlags kFrameHints = Qt::CustomizeWindowHint | Qt::WindowTitleHint
-    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-
 }  // namespace
 
 FrmFindRecord::FrmFindRecord(std::function<BoundView*()> sightingView, QWidget* parent)
     : QWidget(parent), m_sightingView(std::move(sightingView))
 {
-    setWindowFlags(windowFlags() | kFrameHints);
+    setFixedFrame(this);
     setObjectName(QStringLiteral("frmFindRecord"));
     setWindowTitle(kTitle);
 
@@ -84,16 +79,6 @@ FrmFindRecord::FrmFindRecord(std::function<BoundView*()> sightingView, QWidget* 
     connect(cmdNext, &QPushButton::clicked, this, &FrmFindRecord::findNext);
 
     setFixedSize(twipsToPixels(kWidthTwips, kHeightTwips));
-}
-
-bool FrmFindRecord::event(QEvent* event)
-{
-    // An MDI frame given no flags of its own would offer to maximise the window.
-    if (event->type() == QEvent::ParentChange) {
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && !frame->isVisible())
-            frame->setWindowFlags(Qt::SubWindow | kFrameHints);
-    }
-    return QWidget::event(event);
 }
 
 void FrmFindRecord::showEvent(QShowEvent* event)

@@ -31,7 +31,6 @@ public slots:
     void findNext();
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "frmfind.h"
 
 #include "common/appstate.h"
+#include "common/childwindow.h"
 #include "common/fieldentry.h"
 #include "common/placement.h"
 #include "common/prompter.h"
@@ -9,7 +10,6 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -108,6 +108,7 @@ void FrmFind::buildControls()
     cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    new DialogButtons(this, cmdOK, cmdCancel);
 
     // Frame widths and the buttons' places as the window's design gives them, in twips.
     auto* frames = new QHBoxLayout;
@@ -186,21 +187,6 @@ void FrmFind::showEvent(QShowEvent* event)
         m_placed = true;
         placeWindow(this, 0);
     }
-}
-
-void FrmFind::keyPressEvent(QKeyEvent* event)
-{
-    // Enter presses the focused button, else Use; Esc presses Cancel.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        auto* focused = qobject_cast<QPushButton*>(focusWidget());
-        (focused ? focused : cmdOK)->click();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        cmdCancel->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void FrmFind::findFirst()

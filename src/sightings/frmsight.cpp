@@ -6,6 +6,7 @@
 
 #include "common/appstate.h"
 #include "common/busypointer.h"
+#include "common/childwindow.h"
 #include "common/datanavigator.h"
 #include "common/fieldbinding.h"
 #include "common/fieldentry.h"
@@ -35,10 +36,6 @@ enum Command { Add = 0, Delete = 1, Filter = 2, Report = 3, Duplicate = 4, Choos
 const QColor kBackground(0xC0, 0xC0, 0xC0);
 const QColor kCaption(0x00, 0x00, 0x80);
 const QColor kNameBackground(0xFF, 0xFF, 0xC0);
-
-// A fixed single border without a maximise button.
-constexpr Qt::WindowFlags kFixedWindowHints = Qt::CustomizeWindowHint | Qt::WindowTitleHint
-    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
 Database& appDatabase()
 {
@@ -92,7 +89,7 @@ FrmSight::FrmSight(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmSight"));
     setWindowTitle(QStringLiteral("Sighting Entry Form"));
-    setWindowFlags(Qt::Window | kFixedWindowHints);
+    setFixedFrame(this);
     m_view.setObjectName(QStringLiteral("Data1"));
     buildControls();
     bindFields();
@@ -220,6 +217,7 @@ QLayout* FrmSight::buildButtonRow()
         cmdBtns[index] = button;
     }
     cmdBtns[Update]->setDefault(true);
+    new DialogButtons(this, cmdBtns[Update]);
     for (int index = 0; index < int(cmdBtns.size()); ++index) {
         cmdBtns[index]->setObjectName(QStringLiteral("cmdBtns_%1").arg(index));
         connect(cmdBtns[index], &QPushButton::clicked, this, [this, index] { cmdBtns_Click(index); });
@@ -509,13 +507,13 @@ void FrmSight::showChooser()
     if (!m_chooser) {
         if (QMdiArea* area = mdiArea()) {
             m_chooser = new FrmFind(m_view);
-            m_chooserWindow = area->addSubWindow(m_chooser, Qt::SubWindow | kFixedWindowHints);
+            m_chooserWindow = area->addSubWindow(m_chooser, Qt::SubWindow | kFixedFrameHints);
             // Closing its window only hides the chooser: it is loaded once.
             m_chooserWindow->setAttribute(Qt::WA_DeleteOnClose, false);
             m_chooserWindow->adjustSize();
         } else {
             m_chooser = new FrmFind(m_view, this);
-            m_chooser->setWindowFlags(Qt::Window | kFixedWindowHints);
+            m_chooser->setWindowFlags(Qt::Window | kFixedFrameHints);
         }
     }
     m_chooser->present();
@@ -591,16 +589,6 @@ int FrmSight::fieldOf(QObject* watched) const
     return -1;
 }
 
-bool FrmSight::event(QEvent* event)
-{
-    // Added to an MDI area, the subwindow's frame gets this window's fixed border.
-    if (event->type() == QEvent::ParentChange) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !sub->isVisible())
-            sub->setWindowFlags(Qt::SubWindow | kFixedWindowHints);
-    }
-    return QWidget::event(event);
-}
-
 bool FrmSight::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -628,17 +616,6 @@ void FrmSight::checkDate()
     showInformation(QStringLiteral("Improper Date"),
                     QStringLiteral("A date in the proper format must be entered."), this);
     txtDate->setFocus();
-}
-
-void FrmSight::keyPressEvent(QKeyEvent* event)
-{
-    // Enter presses the focused button, else the default button Update.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        auto* focused = qobject_cast<QPushButton*>(focusWidget());
-        (focused ? focused : cmdBtns[Update])->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void FrmSight::mouseReleaseEvent(QMouseEvent* event)
