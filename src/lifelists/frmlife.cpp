@@ -20,14 +20,6 @@
 
 namespace {
 
-QRadioButton* option(const QString& name, int index, const QString& caption, QButtonGroup* group)
-{
-    auto* button = new QRadioButton(caption);
-    button->setObjectName(name + QStringLiteral("_") + QString::number(index));
-    group->addButton(button, index);
-    return button;
-}
-
 QString unavailableText(RegionKind kind)
 {
     switch (kind) {
@@ -50,32 +42,14 @@ FrmLife::FrmLife(QWidget* parent)
     setFixedFrame(this);
     setFixedSize(twipsToPixels(6150, 4080));
 
-    // Region: the options in their shown order, the list on their right.
     m_regions = new QButtonGroup(this);
-    auto* regionFrame = new QGroupBox(QStringLiteral("Region"));
-    regionFrame->setObjectName(QStringLiteral("fraRegion"));
-    auto* regionOptions = new QVBoxLayout;
-    const std::array<std::pair<int, QString>, 5> regions = {{{0, QStringLiteral("World")},
-                                                            {3, QStringLiteral("USA/Canada")},
-                                                            {1, QStringLiteral("Country")},
-                                                            {2, QStringLiteral("State/Prov")},
-                                                            {4, QStringLiteral("County/Dist.")}}};
-    for (const auto& [index, caption] : regions) {
-        optRegion[index] = option(QStringLiteral("optRegion"), index, caption, m_regions);
-        regionOptions->addWidget(optRegion[index]);
-    }
-    regionOptions->addStretch();
-    lstRegion = new QListWidget;
-    lstRegion->setObjectName(QStringLiteral("lstRegion"));
-    auto* regionLayout = new QHBoxLayout(regionFrame);
-    regionLayout->addLayout(regionOptions);
-    regionLayout->addWidget(lstRegion, 1);
+    QGroupBox* regions = regionFrame(m_regions, optRegion, lstRegion);
 
     auto* types = new QButtonGroup(this);
     auto* typeFrame = new QGroupBox(QStringLiteral("List Type"));
     typeFrame->setObjectName(QStringLiteral("fraType"));
-    optType[0] = option(QStringLiteral("optType"), 0, QStringLiteral("Life List"), types);
-    optType[1] = option(QStringLiteral("optType"), 1, QStringLiteral("Year List"), types);
+    optType[0] = optionButton(QStringLiteral("optType"), 0, QStringLiteral("Life List"), types);
+    optType[1] = optionButton(QStringLiteral("optType"), 1, QStringLiteral("Year List"), types);
     txtDate = new QLineEdit;
     txtDate->setObjectName(QStringLiteral("txtDate"));
     txtDate->setMaxLength(4);
@@ -90,9 +64,9 @@ FrmLife::FrmLife(QWidget* parent)
     auto* sortFrame = new QGroupBox(QStringLiteral("Sort"));
     sortFrame->setObjectName(QStringLiteral("fraSort"));
     auto* sortLayout = new QVBoxLayout(sortFrame);
-    optSort[2] = option(QStringLiteral("optSort"), 2, QStringLiteral("Checklist Order"), m_sorts);
-    optSort[1] = option(QStringLiteral("optSort"), 1, QStringLiteral("By Date"), m_sorts);
-    optSort[0] = option(QStringLiteral("optSort"), 0, QStringLiteral("By Name"), m_sorts);
+    optSort[2] = optionButton(QStringLiteral("optSort"), 2, QStringLiteral("Checklist Order"), m_sorts);
+    optSort[1] = optionButton(QStringLiteral("optSort"), 1, QStringLiteral("By Date"), m_sorts);
+    optSort[0] = optionButton(QStringLiteral("optSort"), 0, QStringLiteral("By Name"), m_sorts);
     for (int index : {2, 1, 0})
         sortLayout->addWidget(optSort[index]);
 
@@ -100,8 +74,8 @@ FrmLife::FrmLife(QWidget* parent)
     auto* viewFrame = new QGroupBox(QStringLiteral("View"));
     viewFrame->setObjectName(QStringLiteral("fraView"));
     auto* viewLayout = new QVBoxLayout(viewFrame);
-    optView[0] = option(QStringLiteral("optView"), 0, QStringLiteral("Show First Sighting"), views);
-    optView[1] = option(QStringLiteral("optView"), 1, QStringLiteral("Show Unsighted Birds"), views);
+    optView[0] = optionButton(QStringLiteral("optView"), 0, QStringLiteral("Show First Sighting"), views);
+    optView[1] = optionButton(QStringLiteral("optView"), 1, QStringLiteral("Show Unsighted Birds"), views);
     viewLayout->addWidget(optView[0]);
     viewLayout->addWidget(optView[1]);
 
@@ -112,7 +86,7 @@ FrmLife::FrmLife(QWidget* parent)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
     auto* left = new QVBoxLayout;
-    left->addWidget(regionFrame, 1);
+    left->addWidget(regions, 1);
     left->addWidget(typeFrame);
     auto* right = new QVBoxLayout;
     right->addWidget(sortFrame);
@@ -161,25 +135,13 @@ void FrmLife::showEvent(QShowEvent* event)
 void FrmLife::optRegionClicked(int index)
 {
     const auto kind = static_cast<RegionKind>(index);
-    lstRegion->clear();
-    if (kind == RegionKind::World || kind == RegionKind::UsaCanada) {
-        lstRegion->setEnabled(false);
-        optView[1]->setEnabled(kind == RegionKind::UsaCanada);
-        if (kind == RegionKind::World) {
-            optView[0]->setChecked(true);
-            optViewClicked(0);
-        }
-        return;
+    // The world has no checklist, so no unsighted birds.
+    optView[1]->setEnabled(kind != RegionKind::World);
+    if (kind == RegionKind::World) {
+        optView[0]->setChecked(true);
+        optViewClicked(0);
     }
-    lstRegion->setEnabled(true);
-    optView[1]->setEnabled(true);
-    try {
-        fillRegionList(lstRegion, kind);
-    } catch (const SorviError& e) {
-        showFailure(e, this);
-        return;
-    }
-    lstRegion->setFocus(Qt::OtherFocusReason);
+    offerRegionList(lstRegion, kind, this);
 }
 
 void FrmLife::optTypeClicked(int index)
@@ -249,16 +211,14 @@ RegionKind FrmLife::regionKind() const
 
 std::optional<QString> FrmLife::yearText() const
 {
-    if (!optType[1]->isChecked())
-        return std::nullopt;
-    return txtDate->text();
+    return chosenYearText(optType[1], txtDate);
 }
 
 RegionChoice FrmLife::choice() const
 {
     RegionChoice region;
     region.kind = regionKind();
-    if (region.kind != RegionKind::World && region.kind != RegionKind::UsaCanada)
+    if (hasRegionList(region.kind))
         region.name = chosenRegion(lstRegion);
     if (const auto year = yearText())
         region.year = listYear(*year);

@@ -27,35 +27,14 @@ FrmSummary::FrmSummary(QWidget* parent)
     setFixedSize(twipsToPixels(6795, 2610));
 
     m_regions = new QButtonGroup(this);
-    auto* regionFrame = new QGroupBox(QStringLiteral("Region"));
-    regionFrame->setObjectName(QStringLiteral("fraRegion"));
-    auto* regionOptions = new QVBoxLayout;
-    const std::array<std::pair<int, QString>, 5> regions = {{{0, QStringLiteral("World")},
-                                                            {3, QStringLiteral("USA/Canada")},
-                                                            {1, QStringLiteral("Country")},
-                                                            {2, QStringLiteral("State/Prov")},
-                                                            {4, QStringLiteral("County/Dist.")}}};
-    for (const auto& [index, caption] : regions) {
-        optRegion[index] = new QRadioButton(caption);
-        optRegion[index]->setObjectName(QStringLiteral("optRegion_") + QString::number(index));
-        m_regions->addButton(optRegion[index], index);
-        regionOptions->addWidget(optRegion[index]);
-    }
-    lstRegion = new QListWidget;
-    lstRegion->setObjectName(QStringLiteral("lstRegion"));
-    auto* regionLayout = new QHBoxLayout(regionFrame);
-    regionLayout->addLayout(regionOptions);
-    regionLayout->addWidget(lstRegion, 1);
+    QGroupBox* regions = regionFrame(m_regions, optRegion, lstRegion);
 
     auto* types = new QButtonGroup(this);
     auto* typeFrame = new QGroupBox(QStringLiteral("List Type"));
     typeFrame->setObjectName(QStringLiteral("fraType"));
     const std::array<QString, 2> typeCaptions = {QStringLiteral("Life Summary"), QStringLiteral("Summary For Year")};
-    for (int index = 0; index < 2; ++index) {
-        optType[index] = new QRadioButton(typeCaptions[index]);
-        optType[index]->setObjectName(QStringLiteral("optType_") + QString::number(index));
-        types->addButton(optType[index], index);
-    }
+    for (int index = 0; index < 2; ++index)
+        optType[index] = optionButton(QStringLiteral("optType"), index, typeCaptions[index], types);
     txtDate = new QLineEdit;
     txtDate->setObjectName(QStringLiteral("txtDate"));
     txtDate->setMaxLength(4);
@@ -74,7 +53,7 @@ FrmSummary::FrmSummary(QWidget* parent)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
     auto* frames = new QHBoxLayout;
-    frames->addWidget(regionFrame, 1);
+    frames->addWidget(regions, 1);
     frames->addWidget(typeFrame);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -111,19 +90,7 @@ void FrmSummary::showEvent(QShowEvent* event)
 
 void FrmSummary::optRegionClicked(int index)
 {
-    const auto kind = static_cast<RegionKind>(index);
-    lstRegion->clear();
-    const bool hasList = kind != RegionKind::World && kind != RegionKind::UsaCanada;
-    lstRegion->setEnabled(hasList);
-    if (!hasList)
-        return;
-    try {
-        fillRegionList(lstRegion, kind);
-    } catch (const SorviError& e) {
-        showFailure(e, this);
-        return;
-    }
-    lstRegion->setFocus(Qt::OtherFocusReason);
+    offerRegionList(lstRegion, static_cast<RegionKind>(index), this);
 }
 
 void FrmSummary::cmdShowClicked()
@@ -143,7 +110,7 @@ void FrmSummary::showSummary()
     Database& db = listDatabase();
     RegionChoice region;
     region.kind = static_cast<RegionKind>(m_regions->checkedId());
-    if (region.kind != RegionKind::World && region.kind != RegionKind::UsaCanada)
+    if (hasRegionList(region.kind))
         region.name = chosenRegion(lstRegion);
     const std::optional<QString> year = yearText();
     if (summaryMarks(region.kind, year.has_value())) {
@@ -160,7 +127,5 @@ void FrmSummary::showSummary()
 
 std::optional<QString> FrmSummary::yearText() const
 {
-    if (!optType[1]->isChecked())
-        return std::nullopt;
-    return txtDate->text();
+    return chosenYearText(optType[1], txtDate);
 }

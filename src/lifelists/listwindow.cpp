@@ -5,12 +5,17 @@
 #include "common/yearcheck.h"
 #include "data/errors.h"
 
+#include <QButtonGroup>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 ShowRun::ShowRun(QPushButton* show, QPushButton* cancel)
     : m_show(show), m_cancel(cancel)
@@ -61,6 +66,67 @@ void fillRegionList(QListWidget* list, RegionKind kind)
     list->addItems(regionNames(listDatabase(), kind));
     if (list->count() > 0)
         list->setCurrentRow(0);
+}
+
+bool hasRegionList(RegionKind kind)
+{
+    return kind != RegionKind::World && kind != RegionKind::UsaCanada;
+}
+
+QRadioButton* optionButton(const QString& name, int index, const QString& caption, QButtonGroup* group)
+{
+    auto* button = new QRadioButton(caption);
+    button->setObjectName(name + QStringLiteral("_") + QString::number(index));
+    group->addButton(button, index);
+    return button;
+}
+
+QGroupBox* regionFrame(QButtonGroup* group, std::array<QRadioButton*, 5>& options, QListWidget*& list)
+{
+    auto* frame = new QGroupBox(QStringLiteral("Region"));
+    frame->setObjectName(QStringLiteral("fraRegion"));
+    auto* optionColumn = new QVBoxLayout;
+    const std::array<std::pair<RegionKind, QString>, 5> regions = {{
+        {RegionKind::World, QStringLiteral("World")},
+        {RegionKind::UsaCanada, QStringLiteral("USA/Canada")},
+        {RegionKind::Country, QStringLiteral("Country")},
+        {RegionKind::State, QStringLiteral("State/Prov")},
+        {RegionKind::County, QStringLiteral("County/Dist.")},
+    }};
+    for (const auto& [kind, caption] : regions) {
+        const int index = static_cast<int>(kind);
+        options[index] = optionButton(QStringLiteral("optRegion"), index, caption, group);
+        optionColumn->addWidget(options[index]);
+    }
+    optionColumn->addStretch();
+    list = new QListWidget;
+    list->setObjectName(QStringLiteral("lstRegion"));
+    auto* layout = new QHBoxLayout(frame);
+    layout->addLayout(optionColumn);
+    layout->addWidget(list, 1);
+    return frame;
+}
+
+void offerRegionList(QListWidget* list, RegionKind kind, QWidget* window)
+{
+    list->clear();
+    list->setEnabled(hasRegionList(kind));
+    if (!hasRegionList(kind))
+        return;
+    try {
+        fillRegionList(list, kind);
+    } catch (const SorviError& e) {
+        showFailure(e, window);
+        return;
+    }
+    list->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<QString> chosenYearText(const QRadioButton* yearOption, const QLineEdit* box)
+{
+    if (!yearOption->isChecked())
+        return std::nullopt;
+    return box->text();
 }
 
 QString chosenRegion(const QListWidget* list)

@@ -4,10 +4,15 @@
 #include "marking.h"
 
 #include <QObject>
+#include <array>
+#include <optional>
 
+class QButtonGroup;
+class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QRadioButton;
 class QWidget;
 
 // What the detailed life list and summary windows share: the frame of a Show run, the
@@ -45,6 +50,25 @@ private:
 // Empties list and fills it with the region names of kind, the first one selected.
 // Throws SorviError.
 void fillRegionList(QListWidget* list, RegionKind kind);
+
+// True for the kinds chosen by name from the region list: Country, State, County.
+bool hasRegionList(RegionKind kind);
+
+// A new option button named name_index, in group under index.
+QRadioButton* optionButton(const QString& name, int index, const QString& caption, QButtonGroup* group);
+
+// The frame "Region" (fraRegion): the options optRegion_0 ... optRegion_4 of group in
+// their shown order World, USA/Canada, Country, State/Prov, County/Dist., and on their
+// right the region list lstRegion. Sets options and list.
+QGroupBox* regionFrame(QButtonGroup* group, std::array<QRadioButton*, 5>& options, QListWidget*& list);
+
+// After the region option kind was clicked: empties list; for a kind with a list
+// enables it, fills it and gives it the focus, otherwise disables it. A failure to read
+// the names shows the standard message over window.
+void offerRegionList(QListWidget* list, RegionKind kind, QWidget* window);
+
+// The year box's text while yearOption is chosen; nullopt for a life list or summary.
+std::optional<QString> chosenYearText(const QRadioButton* yearOption, const QLineEdit* box);
 
 // The name chosen in the list; "" when none.
 QString chosenRegion(const QListWidget* list);

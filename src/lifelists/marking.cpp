@@ -134,7 +134,10 @@ void clearSightingMarks(Database& db)
     db.execute(QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark <> ''"));
 }
 
-SqlQuery firstSightingMarkQuery(const RegionChoice& choice)
+namespace {
+
+// The Sighting_ID of each first sighting of the choice.
+SqlQuery firstSightingsQuery(const RegionChoice& choice)
 {
     // For each part of the region, a skip scan over its index finds the distinct birds
     // (seek to the next Bird_ID above the last one, starting below the lowest key the
@@ -156,18 +159,44 @@ SqlQuery firstSightingMarkQuery(const RegionChoice& choice)
                       .arg(b, whereClause({parts[i], QStringLiteral("Bird_ID = ") + b + QStringLiteral(".id"), year}));
     }
     const QString text = QStringLiteral("WITH RECURSIVE %1, firsts(id) AS (%2) "
-                                        "UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN ("
                                         "SELECT Sighting_ID FROM (SELECT Sighting_ID, ROW_NUMBER() OVER "
                                         "(PARTITION BY Bird_ID ORDER BY Date, Sighting_ID) AS n "
-                                        "FROM Sightings WHERE Sighting_ID IN (SELECT id FROM firsts)) WHERE n = 1)")
+                                        "FROM Sightings WHERE Sighting_ID IN (SELECT id FROM firsts)) WHERE n = 1")
                              .arg(birdScans.join(QStringLiteral(", ")), firsts.join(QStringLiteral(" UNION ALL ")));
     return {text, params.values};
+}
+
+} // namespace
+
+SqlQuery firstSightingMarkQuery(const RegionChoice& choice)
+{
+    const SqlQuery firsts = firstSightingsQuery(choice);
+    return {QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (") + firsts.text + QLatin1Char(')'),
+            firsts.parameters};
 }
 
 void markFirstSightings(Database& db, const RegionChoice& choice)
 {
     const SqlQuery query = firstSightingMarkQuery(choice);
     db.execute(query.text, query.parameters);
+}
+
+void replaceFirstSightingMarks(Database& db, const RegionChoice& choice)
+{
+    // A list run after another one keeps most of its marks (World and USA/Canada life
+    // share most first sightings; the same list again shares all): rows whose mark stays
+    // are not written, so their pages are neither journalled nor written back.
+    Transaction transaction(db);
+    const SqlQuery firsts = firstSightingsQuery(choice);
+    db.execute(QStringLiteral("CREATE TEMP TABLE sorvi_firsts (id INTEGER PRIMARY KEY)"));
+    db.execute(QStringLiteral("INSERT INTO temp.sorvi_firsts ") + firsts.text, firsts.parameters);
+    db.execute(QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark <> '' "
+                              "AND Sighting_ID NOT IN (SELECT id FROM temp.sorvi_firsts)"));
+    // Mark compares without case: "t" is no "T" here.
+    db.execute(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (SELECT id FROM temp.sorvi_firsts) "
+                              "AND Mark IS NOT 'T' COLLATE BINARY"));
+    db.execute(QStringLiteral("DROP TABLE temp.sorvi_firsts"));
+    transaction.commit();
 }
 
 void markFirstSightingsByWalk(Database& db, const RegionChoice& choice)

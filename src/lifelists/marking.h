@@ -41,6 +41,11 @@ void clearSightingMarks(Database& db);
 // Does not clear first. Throws SorviError.
 void markFirstSightings(Database& db, const RegionChoice& choice);
 
+// The end state of clearSightingMarks() followed by markFirstSightings(): "T" on the
+// first sightings of the choice, "" on every other row that held anything (NULL stays
+// NULL). Writes only the rows whose mark changes. All or nothing. Throws SorviError.
+void replaceFirstSightingMarks(Database& db, const RegionChoice& choice);
+
 // The same marks by one pass over the chosen sightings in Bird_ID, Date order with one
 // row update per bird. Slower; kept as the reference the set-based statement is tested
 // against. Marks written before a failure are kept. Throws SorviError.
