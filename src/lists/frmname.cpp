@@ -12,7 +12,6 @@
 #include "data/boundview.h"
 #include "data/errors.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,12 +39,10 @@ bool readsAsNumber(const QString& text)
 
 }  // namespace
 
-FrmName::FrmName(QWidget* parent) : QWidget(parent)
+FrmName::FrmName(QWidget* parent) : ListEntryWindow(parent)
 {
     setObjectName(QStringLiteral("frmName"));
     setWindowTitle(QStringLiteral("Bird Name  Entry Form"));
-    setFixedFrame(this);
-    Data1 = new BoundView(this);
     buildControls();
     setFixedSize(twipsToPixels(6600, 6300));
     openView();
@@ -152,11 +149,6 @@ void FrmName::setState(State state)
         w->setEnabled(browsing);
 }
 
-bool FrmName::hasRows() const
-{
-    return Data1->hasRecordSet() && Data1->recordSet().recordCount() > 0;
-}
-
 bool FrmName::moveToName(const QString& name)
 {
     RecordSet& rs = Data1->recordSet();
@@ -205,10 +197,7 @@ void FrmName::add()
 void FrmName::update()
 {
     try {
-        RecordSet& rs = Data1->recordSet();
-        if (rs.editMode() == EditMode::None)
-            rs.edit();
-        rs.update();
+        saveCurrentRow();
     } catch (const SorviError& e) {
         showFailure(e, this);
         return;
@@ -238,10 +227,7 @@ void FrmName::deleteName()
                                     "Do you wish to continue?"),
                      PromptIcon::Question, this))
             return;
-        rs.deleteCurrent();
-        rs.moveNext();
-        if (rs.eof())
-            rs.movePrevious();
+        deleteCurrentRow();
     } catch (const SorviError& e) {
         showFailure(e, this);
         return;
@@ -280,13 +266,8 @@ void FrmName::fieldCheck()
 
 bool FrmName::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && !m_checking && !m_closed) {
-        // Only a move inside the window is leaving the field; a message box or another
-        // window taking the focus is not.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            fieldCheck();
-    }
+    if (leavesField(event))
+        fieldCheck();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -306,26 +287,4 @@ bool FrmName::closeCheck()
         return false;
     }
     return true;
-}
-
-void FrmName::closeEvent(QCloseEvent* event)
-{
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    m_checking = true;
-    const bool closing = closeCheck();
-    m_checking = false;
-    if (!closing) {
-        event->ignore();
-        return;
-    }
-    m_closed = true;
-    try {
-        Data1->close();
-    } catch (const SorviError& e) {
-        showFailure(e, this);
-    }
-    event->accept();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QWidget>
+#include "listentrywindow.h"
+
 #include <array>
 
 class BoundGrid;
-class BoundView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -12,7 +12,7 @@ class QPushButton;
 // The bird names window: the master list of birds in RegionData, edited through a bound
 // view in checklist order. Its close check (closeEvent) refuses while the current bird
 // has no name or no numeric order.
-class FrmName : public QWidget {
+class FrmName : public ListEntryWindow {
     Q_OBJECT
 public:
     explicit FrmName(QWidget* parent = nullptr);
@@ -22,7 +22,6 @@ public:
     // Returns false when no row matches (the view stays where it was). Throws SorviError.
     bool moveToName(const QString& name);
 
-    BoundView* Data1 = nullptr;
     // Indexes as the fields have always had them: 2 the name, 1 the order; 0 is unused.
     std::array<QLineEdit*, 3> txtFields{};
     QLabel* lblID = nullptr;
@@ -35,7 +34,6 @@ public:
     QPushButton* cmdClose = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -45,7 +43,6 @@ private:
     void buildControls();
     void openView();
     void setState(State state);
-    bool hasRows() const;
     QLineEdit* nameField() const { return txtFields[2]; }
     QLineEdit* orderField() const { return txtFields[1]; }
     qint16 nextBirdID();
@@ -56,10 +53,8 @@ private:
     void restore();
     void find();
     void fieldCheck();
-    bool closeCheck();
+    bool closeCheck() override;
 
     qint16 m_lastBirdID = 0;
     bool m_placed = false;
-    bool m_checking = false;
-    bool m_closed = false;
 };

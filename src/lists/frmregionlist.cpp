@@ -11,7 +11,6 @@
 #include "data/boundview.h"
 #include "data/errors.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -73,12 +72,10 @@ QString text(const char* latin1) { return QString::fromLatin1(latin1); }
 }  // namespace
 
 FrmRegionList::FrmRegionList(RegionList list, QWidget* parent)
-    : QWidget(parent), m_list(list), m_traits(kLists[static_cast<int>(list)])
+    : ListEntryWindow(parent), m_list(list), m_traits(kLists[static_cast<int>(list)])
 {
     setObjectName(text(m_traits.objectName));
     setWindowTitle(text(m_traits.caption));
-    setFixedFrame(this);
-    Data1 = new BoundView(this);
     buildControls();
     setFixedSize(twipsToPixels(5400, 5700));
     openView();
@@ -200,11 +197,6 @@ void FrmRegionList::setState(State state)
     txtName->setEnabled(state != State::Empty);
 }
 
-bool FrmRegionList::hasRows() const
-{
-    return Data1->hasRecordSet() && Data1->recordSet().recordCount() > 0;
-}
-
 QString FrmRegionList::currentCode() const
 {
     if (!isRegion() || !Data1->hasRecordSet() || !Data1->recordSet().hasCurrent())
@@ -259,10 +251,7 @@ void FrmRegionList::update()
             txtName->setFocus(Qt::OtherFocusReason);
             return;
         }
-        RecordSet& rs = Data1->recordSet();
-        if (rs.editMode() == EditMode::None)
-            rs.edit();
-        rs.update();
+        saveCurrentRow();
     } catch (const SorviError& e) {
         showFailure(e, this);
         return;
@@ -281,11 +270,7 @@ void FrmRegionList::deleteRow()
             txtName->setFocus(Qt::OtherFocusReason);
             return;
         }
-        RecordSet& rs = Data1->recordSet();
-        rs.deleteCurrent();
-        rs.moveNext();
-        if (rs.eof())
-            rs.movePrevious();
+        deleteCurrentRow();
     } catch (const SorviError& e) {
         showFailure(e, this);
         return;
@@ -332,13 +317,8 @@ void FrmRegionList::guardRecord()
 
 bool FrmRegionList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtName && event->type() == QEvent::FocusOut && !m_checking && !m_closed) {
-        // Only a move inside the window is leaving the field; a message box or another
-        // window taking the focus is not.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            nameCheck();
-    }
+    if (watched == txtName && leavesField(event))
+        nameCheck();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -392,26 +372,4 @@ bool FrmRegionList::closeCheck()
         showFailure(e, this);
     }
     return true;
-}
-
-void FrmRegionList::closeEvent(QCloseEvent* event)
-{
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    m_checking = true;
-    const bool closing = closeCheck();
-    m_checking = false;
-    if (!closing) {
-        event->ignore();
-        return;
-    }
-    m_closed = true;
-    try {
-        Data1->close();
-    } catch (const SorviError& e) {
-        showFailure(e, this);
-    }
-    event->accept();
 }

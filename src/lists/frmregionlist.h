@@ -1,12 +1,12 @@
 #pragma once
 
+#include "listentrywindow.h"
+
 #include "common/picklists.h"
 
-#include <QWidget>
 #include <functional>
 
 class BoundGrid;
-class BoundView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,7 +18,7 @@ enum class RegionList { Country, State, County, Site };
 // field bound to the current row, a read-only grid of every row and Add, Delete,
 // Restore, Update and Close. The close check runs in closeEvent (refusing ignores it)
 // and refills the sighting window's pick list while that window is open.
-class FrmRegionList : public QWidget {
+class FrmRegionList : public ListEntryWindow {
     Q_OBJECT
 public:
     explicit FrmRegionList(RegionList list, QWidget* parent = nullptr);
@@ -29,7 +29,6 @@ public:
     // while appState().sightingFormOpen is true and target gives a window.
     void setPickListTarget(std::function<PickListTarget*()> target);
 
-    BoundView* Data1 = nullptr;
     QLineEdit* txtName = nullptr;
     QLabel* lblCode = nullptr;      // regions only
     BoundGrid* grid = nullptr;
@@ -40,7 +39,6 @@ public:
     QPushButton* cmdClose = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -50,7 +48,6 @@ private:
     void buildControls();
     void openView();
     void setState(State state);
-    bool hasRows() const;
     bool isRegion() const;
     // The current row's stored code, "" without a current row.
     QString currentCode() const;
@@ -63,7 +60,7 @@ private:
     bool isDuplicate(const QString& name) const;
     void nameCheck();
     void guardRecord();
-    bool closeCheck();
+    bool closeCheck() override;
     bool refuseMissingName();
     void refillPickList();
 
@@ -72,6 +69,4 @@ private:
     std::function<PickListTarget*()> m_pickListTarget;
     State m_state = State::Browsing;
     bool m_placed = false;
-    bool m_checking = false;
-    bool m_closed = false;
 };

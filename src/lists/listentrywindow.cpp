@@ -1,0 +1,68 @@
+#include "listentrywindow.h"
+
+#include "common/childwindow.h"
+#include "common/prompter.h"
+#include "data/boundview.h"
+#include "data/errors.h"
+
+#include <QCloseEvent>
+#include <QFocusEvent>
+
+ListEntryWindow::ListEntryWindow(QWidget* parent) : QWidget(parent), Data1(new BoundView(this))
+{
+    setFixedFrame(this);
+}
+
+ListEntryWindow::~ListEntryWindow() = default;
+
+void ListEntryWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    m_checking = true;
+    const bool closing = closeCheck();
+    m_checking = false;
+    if (!closing) {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    try {
+        Data1->close();
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+    event->accept();
+}
+
+bool ListEntryWindow::hasRows() const
+{
+    return Data1->hasRecordSet() && Data1->recordSet().recordCount() > 0;
+}
+
+bool ListEntryWindow::leavesField(const QEvent* event) const
+{
+    if (event->type() != QEvent::FocusOut || m_checking || m_closed)
+        return false;
+    const auto reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+void ListEntryWindow::saveCurrentRow()
+{
+    RecordSet& rs = Data1->recordSet();
+    if (rs.editMode() == EditMode::None)
+        rs.edit();
+    rs.update();
+}
+
+void ListEntryWindow::deleteCurrentRow()
+{
+    RecordSet& rs = Data1->recordSet();
+    rs.deleteCurrent();
+    rs.moveNext();
+    if (rs.eof())
+        rs.movePrevious();
+}
