@@ -3,6 +3,7 @@
 
 #include "lifelists/marking.h"
 
+#include "data/database.h"
 #include "data/errors.h"
 #include "data/statement.h"
 #include "testsupport.h"
@@ -26,6 +27,24 @@ Ids markedSightings(const TestAppFolder& app)
     for (const QString& id : app.column(QStringLiteral("SELECT Sighting_ID FROM Sightings WHERE Mark = 'T' ORDER BY Sighting_ID")))
         ids << id.toInt();
     return ids;
+}
+
+// Every row's mark exactly as stored: 'T' and 't' and NULL differ.
+QStringList storedMarks(Database& db)
+{
+    QStringList marks;
+    Statement rows(db, QStringLiteral("SELECT Sighting_ID || ':' || quote(Mark) FROM Sightings ORDER BY Sighting_ID"));
+    while (rows.next())
+        marks << rows.value(0).toString();
+    return marks;
+}
+
+// Marks an earlier run or another program may leave: first-sighting marks, another
+// case, other text and NULL.
+void leaveOldMarks(Database& db)
+{
+    db.execute(QStringLiteral("UPDATE Sightings SET Mark = CASE Sighting_ID % 7 WHEN 0 THEN 'T' WHEN 1 THEN 't' "
+                            "WHEN 2 THEN 'x' WHEN 3 THEN NULL ELSE '' END WHERE Sighting_ID % 5 = 0"));
 }
 
 QStringList birdsMarked(const TestAppFolder& app, const QString& flag)
@@ -59,17 +78,17 @@ QList<RegionChoice> generatedChoices()
 
 // Sightings with many birds seen several times on one day, Bird_ID 0 and negative
 // keys, missing dates, and country names in other cases.
-void fillGenerated(const TestAppFolder& app, int count)
+void fillGenerated(Database& db, int count)
 {
     const QStringList countries = {QStringLiteral("USA"), QStringLiteral("Canada"), QStringLiteral("usa"),
                                    QStringLiteral("Peru"), QStringLiteral("New Zealand"), QString()};
     const QStringList states = {QStringLiteral("New York"), QStringLiteral("Hawke's Bay"), QString()};
     const QStringList districts = {QStringLiteral("Kings"), QStringLiteral("Essex"), QString()};
     QRandomGenerator random(20261221);
-    Transaction transaction(app.db());
-    Statement insert(app.db(), QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Country, State, District, Mark) "
-                                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-                     QVariantList(6));
+    Transaction transaction(db);
+    Statement insert(db, QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Country, State, District, Mark) "
+                                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+               QVariantList(6));
     for (int i = 0; i < count; ++i) {
         const int bird = random.bounded(-3, 400);
         QVariant date;
@@ -93,6 +112,7 @@ private slots:
     void firstSightings_data();
     void firstSightings();
     void setBasedMatchesWalkOnGeneratedData();
+    void replacingMarksGivesTheFixedStepsResult();
     void statementsUseIndexes_data();
     void statementsUseIndexes();
     void clearingTouchesOnlyMarkedRows();
@@ -151,12 +171,20 @@ void TestMarking::firstSightings()
     QCOMPARE(markedSightings(app), expected);
     // Every other sighting holds the empty text.
     QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = ''")), 14 - int(expected.size()));
+
+    // From other leftovers ("t" on a first sighting, other text) to the same marks.
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 't' WHERE Sighting_ID IN (1, 8)"));
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'x' WHERE Sighting_ID IN (3, 14)"));
+    replaceFirstSightingMarks(app.db(), choice);
+    QCOMPARE(markedSightings(app), expected);
+    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T' COLLATE BINARY")), int(expected.size()));
+    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = ''")), 14 - int(expected.size()));
 }
 
 void TestMarking::setBasedMatchesWalkOnGeneratedData()
 {
     TestAppFolder app(TestAppFolder::Data::Empty);
-    fillGenerated(app, 20000);
+    fillGenerated(app.db(), 20000);
     for (const RegionChoice& choice : generatedChoices()) {
         const QByteArray what = QStringLiteral("kind %1 '%2' year %3")
                                     .arg(int(choice.kind))
@@ -181,6 +209,51 @@ void TestMarking::setBasedMatchesWalkOnGeneratedData()
     // The generated set does reach every case: several birds, ties on one day.
     QVERIFY(app.count(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Sightings GROUP BY Bird_ID, Date "
                                      "HAVING COUNT(*) > 1)")) > 100);
+}
+
+void TestMarking::replacingMarksGivesTheFixedStepsResult()
+{
+    // The same data twice: one file has its marks replaced, the other cleared and marked.
+    TestAppFolder fixedFolder(TestAppFolder::Data::Empty);
+    TestAppFolder app(TestAppFolder::Data::Empty);
+    const std::shared_ptr<Database> fixed = Database::open(fixedFolder.databasePath());
+    QVERIFY(fixed.get() != &app.db());
+    for (Database* db : {fixed.get(), &app.db()}) {
+        fillGenerated(*db, 20000);
+        leaveOldMarks(*db);
+    }
+    QCOMPARE(storedMarks(app.db()), storedMarks(*fixed));
+    // Counts the rows whose mark is written.
+    app.exec(QStringLiteral("CREATE TEMP TABLE writes (n INTEGER)"));
+    app.exec(QStringLiteral("INSERT INTO writes VALUES (0)"));
+    app.exec(QStringLiteral("CREATE TEMP TRIGGER count_writes AFTER UPDATE OF Mark ON main.Sightings "
+                            "BEGIN UPDATE writes SET n = n + 1; END"));
+
+    // Lists after one another, the same one twice, and back to the first.
+    const QList<RegionChoice> runs = {region(RegionKind::World), region(RegionKind::Country, QStringLiteral("USA"), 2004),
+                                      region(RegionKind::World), region(RegionKind::World),
+                                      region(RegionKind::UsaCanada), region(RegionKind::State, QStringLiteral("Hawke's Bay"), 1999),
+                                      region(RegionKind::County, QStringLiteral("Nowhere")), region(RegionKind::UsaCanada)};
+    for (int i = 0; i < runs.size(); ++i) {
+        const QByteArray what = QByteArray("run ") + QByteArray::number(i);
+        const QStringList before = storedMarks(app.db());
+        app.exec(QStringLiteral("UPDATE writes SET n = 0"));
+        runMarking(app.db(), [&] { replaceFirstSightingMarks(app.db(), runs[i]); });
+        runMarking(*fixed, [&] {
+            clearSightingMarks(*fixed);
+            markFirstSightings(*fixed, runs[i]);
+        });
+        const QStringList after = storedMarks(app.db());
+        QVERIFY2(after == storedMarks(*fixed), what.constData());
+        // Only rows whose mark changed were written: none when a list runs again.
+        int differing = 0;
+        for (int r = 0; r < after.size(); ++r)
+            differing += after[r] != before[r] ? 1 : 0;
+        QCOMPARE(app.count(QStringLiteral("SELECT n FROM writes")), differing);
+        if (i == 3)
+            QCOMPARE(differing, 0);
+    }
+    QVERIFY(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T'")) > 100);
 }
 
 void TestMarking::statementsUseIndexes_data()
