@@ -1,5 +1,6 @@
 #include "frmeditlist.h"
 
+#include "common/appdatabase.h"
 #include "common/appstate.h"
 #include "common/placement.h"
 #include "common/prompter.h"
@@ -28,13 +29,6 @@ const QString kUnavailableTitle = QStringLiteral("Checklist Unavailable");
 // The window's size in twips.
 constexpr int kWidthTwips = 7200;
 constexpr int kHeightTwips = 4800;
-
-Database& database()
-{
-    if (!appState().appDatabase || !appState().appDatabase->isOpen())
-        throw SorviError(ErrNotOpen);
-    return *appState().appDatabase;
-}
 
 // Names compare as the database compares them: without regard to case.
 QString nameKey(const QString& name)
@@ -180,7 +174,7 @@ void FrmEditList::closeEvent(QCloseEvent* event)
 
 void FrmEditList::loadBirdNames()
 {
-    auto rows = database().openRecordSet(
+    auto rows = requireAppDatabase().openRecordSet(
         QStringLiteral("Select Name,Sortorder from RegionData ORDER BY Sortorder"),
         RecordSetKind::Snapshot);
     QStringList names;
@@ -192,7 +186,7 @@ void FrmEditList::loadBirdNames()
 
 void FrmEditList::fillRegions(RegionKindId kind)
 {
-    const QStringList names = checklistRegionNames(database(), regionKind(kind));
+    const QStringList names = checklistRegionNames(requireAppDatabase(), regionKind(kind));
     cmbRegion->clear();
     cmbRegion->addItems(names);
     cmbRegion->setCurrentIndex(names.isEmpty() ? -1 : 0);
@@ -219,7 +213,7 @@ void FrmEditList::optRegionClicked(int index)
 
 FrmEditList::Checklist FrmEditList::openChecklist(const QString& code) const
 {
-    Database& db = database();
+    Database& db = requireAppDatabase();
     Checklist list;
     list.code = code;
     list.column = db.checkedColumn(QStringLiteral("RegionData"), code);
@@ -260,7 +254,7 @@ void FrmEditList::cmdregionClicked()
     try {
         const RegionKind& kind = regionKind(selectedKind());
         const QString name = cmbRegion->currentText();
-        const std::optional<QString> code = regionCode(database(), kind, name);
+        const std::optional<QString> code = regionCode(requireAppDatabase(), kind, name);
         if (!code) {
             showInformation(kUnavailableTitle, kind.unavailableText, this);
             return;
@@ -356,7 +350,7 @@ void FrmEditList::cmdDeleteAllClicked()
     if (!confirm(kDeleteAllTitle, kDeleteAllText, PromptIcon::Question, this))
         return;
     try {
-        database().execute(QStringLiteral("UPDATE RegionData SET ") + m_checklist->column
+        requireAppDatabase().execute(QStringLiteral("UPDATE RegionData SET ") + m_checklist->column
                            + QStringLiteral(" = ''"));
         // The open set may hold values read before the update: read the checklist again.
         m_checklist = std::make_unique<Checklist>(openChecklist(m_checklist->code));
@@ -370,7 +364,7 @@ void FrmEditList::cmdDeleteAllClicked()
 void FrmEditList::cmdPrintClicked()
 {
     try {
-        Database& db = database();
+        Database& db = requireAppDatabase();
         const RegionKind& kind = regionKind(selectedKind());
         const QString name = cmbRegion->currentText();
         const std::optional<QString> code = regionCode(db, kind, name);

@@ -1,5 +1,6 @@
 #include "frmlife.h"
 
+#include "common/appdatabase.h"
 #include "common/appstate.h"
 #include "common/childwindow.h"
 #include "common/placement.h"
@@ -172,7 +173,7 @@ void FrmLife::cmdShowClicked()
 
 void FrmLife::showFirstSighting()
 {
-    Database& db = listDatabase();
+    Database& db = requireAppDatabase();
     const RegionChoice region = choice();
     runMarking(db, [&] {
         clearSightingMarks(db);
@@ -186,7 +187,7 @@ void FrmLife::showFirstSighting()
 
 void FrmLife::showUnsighted(ShowRun& run)
 {
-    Database& db = listDatabase();
+    Database& db = requireAppDatabase();
     const RegionKind kind = regionKind();
     const QString name = chosenRegion(lstRegion);
     const std::optional<QString> code = checklistCode(db, kind, name);

@@ -1,5 +1,6 @@
 #include "frmsummary.h"
 
+#include "common/appdatabase.h"
 #include "common/appstate.h"
 #include "common/childwindow.h"
 #include "common/placement.h"
@@ -107,7 +108,7 @@ void FrmSummary::cmdShowClicked()
 
 void FrmSummary::showSummary()
 {
-    Database& db = listDatabase();
+    Database& db = requireAppDatabase();
     RegionChoice region;
     region.kind = static_cast<RegionKind>(m_regions->checkedId());
     if (hasRegionList(region.kind))

@@ -1,6 +1,6 @@
 #include "listwindow.h"
 
-#include "common/appstate.h"
+#include "common/appdatabase.h"
 #include "common/prompter.h"
 #include "common/yearcheck.h"
 #include "data/errors.h"
@@ -63,7 +63,7 @@ bool YearCheck::eventFilter(QObject* watched, QEvent* event)
 void fillRegionList(QListWidget* list, RegionKind kind)
 {
     list->clear();
-    list->addItems(regionNames(listDatabase(), kind));
+    list->addItems(regionNames(requireAppDatabase(), kind));
     if (list->count() > 0)
         list->setCurrentRow(0);
 }
@@ -141,11 +141,4 @@ void closeListWindow(QWidget* window)
         sub->close();
     else
         window->close();
-}
-
-Database& listDatabase()
-{
-    if (!appState().appDatabase)
-        throw SorviError(ErrNotOpen);
-    return *appState().appDatabase;
 }

@@ -75,6 +75,3 @@ QString chosenRegion(const QListWidget* list);
 
 // Closes a life-list window: its MDI subwindow when it has one.
 void closeListWindow(QWidget* window);
-
-// The open database; SorviError 3420 when start-up could not open one.
-Database& listDatabase();

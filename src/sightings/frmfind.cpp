@@ -1,5 +1,6 @@
 #include "frmfind.h"
 
+#include "common/appdatabase.h"
 #include "common/appstate.h"
 #include "common/childwindow.h"
 #include "common/fieldentry.h"
@@ -28,13 +29,6 @@ public:
     BirdUpdating(const BirdUpdating&) = delete;
     BirdUpdating& operator=(const BirdUpdating&) = delete;
 };
-
-Database& appDatabase()
-{
-    if (!appState().appDatabase)
-        throw SorviError(ErrNotOpen);
-    return *appState().appDatabase;
-}
 
 QGroupBox* boldGroup(const QString& title, const QString& name, QWidget* parent)
 {
@@ -138,7 +132,7 @@ void FrmFind::buildControls()
 void FrmFind::loadNames()
 {
     try {
-        auto names = appDatabase().openRecordSet(
+        auto names = requireAppDatabase().openRecordSet(
             QStringLiteral("Select Name, Bird_ID from RegionData Order By Sortorder"),
             RecordSetKind::Snapshot);
         for (; !names->eof(); names->moveNext()) {
@@ -223,7 +217,7 @@ void FrmFind::search(bool fromStart)
 
 bool FrmFind::birdExists(qlonglong birdId) const
 {
-    auto bird = appDatabase().openRecordSet(
+    auto bird = requireAppDatabase().openRecordSet(
         QStringLiteral("SELECT Bird_ID FROM RegionData WHERE Bird_ID = ?"), RecordSetKind::Snapshot,
         {birdId});
     return bird->recordCount() > 0;

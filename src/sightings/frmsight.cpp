@@ -4,6 +4,7 @@
 #include "filterdialog.h"
 #include "frmfind.h"
 
+#include "common/appdatabase.h"
 #include "common/appstate.h"
 #include "common/busypointer.h"
 #include "common/childwindow.h"
@@ -36,13 +37,6 @@ enum Command { Add = 0, Delete = 1, Filter = 2, Report = 3, Duplicate = 4, Choos
 const QColor kBackground(0xC0, 0xC0, 0xC0);
 const QColor kCaption(0x00, 0x00, 0x80);
 const QColor kNameBackground(0xFF, 0xFF, 0xC0);
-
-Database& appDatabase()
-{
-    if (!appState().appDatabase)
-        throw SorviError(ErrNotOpen);
-    return *appState().appDatabase;
-}
 
 QLabel* caption(const QString& text, const QString& name, QWidget* parent)
 {
@@ -292,7 +286,7 @@ void FrmSight::load()
 
 void FrmSight::fillPickList(PickList list, const QString& table, const QString& column)
 {
-    auto rows = appDatabase().openRecordSet(table, RecordSetKind::Snapshot);
+    auto rows = requireAppDatabase().openRecordSet(table, RecordSetKind::Snapshot);
     for (; !rows->eof(); rows->moveNext()) {
         const QString text = rows->value(column).toString();
         // "US/Canada" is the North American region, not a country of sightings.
