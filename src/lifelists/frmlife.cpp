@@ -80,12 +80,6 @@ FrmLife::FrmLife(QWidget* parent)
     viewLayout->addWidget(optView[0]);
     viewLayout->addWidget(optView[1]);
 
-    cmdShow = new QPushButton(QStringLiteral("&Show"));
-    cmdShow->setObjectName(QStringLiteral("cmdShow"));
-    cmdShow->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"));
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-
     auto* left = new QVBoxLayout;
     left->addWidget(regions, 1);
     left->addWidget(typeFrame);
@@ -96,14 +90,9 @@ FrmLife::FrmLife(QWidget* parent)
     auto* frames = new QHBoxLayout;
     frames->addLayout(left, 1);
     frames->addLayout(right);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdShow);
-    buttons->addWidget(cmdCancel);
-    buttons->addStretch();
     auto* main = new QVBoxLayout(this);
     main->addLayout(frames, 1);
-    main->addLayout(buttons);
+    main->addLayout(showButtonRow(this, cmdShow, cmdCancel));
 
     optRegion[0]->setChecked(true);
     lstRegion->setEnabled(false);
@@ -114,9 +103,6 @@ FrmLife::FrmLife(QWidget* parent)
     optView[1]->setEnabled(false);
 
     new YearCheck(txtDate);
-    // Enter presses Show, in the year box too (its year is not checked then), unless
-    // the focus is on a button.
-    new DialogButtons(this, cmdShow, cmdCancel);
     connect(m_regions, &QButtonGroup::idClicked, this, &FrmLife::optRegionClicked);
     connect(types, &QButtonGroup::idClicked, this, &FrmLife::optTypeClicked);
     connect(views, &QButtonGroup::idClicked, this, &FrmLife::optViewClicked);

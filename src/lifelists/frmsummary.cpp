@@ -47,23 +47,12 @@ FrmSummary::FrmSummary(QWidget* parent)
     typeLayout->setColumnStretch(2, 1);
     typeLayout->setRowStretch(2, 1);
 
-    cmdShow = new QPushButton(QStringLiteral("&Show"));
-    cmdShow->setObjectName(QStringLiteral("cmdShow"));
-    cmdShow->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"));
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-
     auto* frames = new QHBoxLayout;
     frames->addWidget(regions, 1);
     frames->addWidget(typeFrame);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdShow);
-    buttons->addWidget(cmdCancel);
-    buttons->addStretch();
     auto* main = new QVBoxLayout(this);
     main->addLayout(frames, 1);
-    main->addLayout(buttons);
+    main->addLayout(showButtonRow(this, cmdShow, cmdCancel));
 
     optRegion[0]->setChecked(true);
     lstRegion->setEnabled(false);
@@ -71,9 +60,6 @@ FrmSummary::FrmSummary(QWidget* parent)
     txtDate->setEnabled(false);
 
     new YearCheck(txtDate);
-    // Enter presses Show, in the year box too (its year is not checked then), unless
-    // the focus is on a button.
-    new DialogButtons(this, cmdShow, cmdCancel);
     connect(m_regions, &QButtonGroup::idClicked, this, &FrmSummary::optRegionClicked);
     connect(types, &QButtonGroup::idClicked, this, [this](int index) { txtDate->setEnabled(index == 1); });
     connect(cmdShow, &QPushButton::clicked, this, &FrmSummary::cmdShowClicked);

@@ -1,6 +1,7 @@
 #include "listwindow.h"
 
 #include "common/appdatabase.h"
+#include "common/childwindow.h"
 #include "common/prompter.h"
 #include "common/yearcheck.h"
 #include "data/errors.h"
@@ -105,6 +106,22 @@ QGroupBox* regionFrame(QButtonGroup* group, std::array<QRadioButton*, 5>& option
     layout->addLayout(optionColumn);
     layout->addWidget(list, 1);
     return frame;
+}
+
+QHBoxLayout* showButtonRow(QWidget* window, QPushButton*& show, QPushButton*& cancel)
+{
+    show = new QPushButton(QStringLiteral("&Show"));
+    show->setObjectName(QStringLiteral("cmdShow"));
+    show->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("&Cancel"));
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    new DialogButtons(window, show, cancel);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(show);
+    row->addWidget(cancel);
+    row->addStretch();
+    return row;
 }
 
 void offerRegionList(QListWidget* list, RegionKind kind, QWidget* window)

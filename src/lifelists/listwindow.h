@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -61,6 +62,11 @@ QRadioButton* optionButton(const QString& name, int index, const QString& captio
 // their shown order World, USA/Canada, Country, State/Prov, County/Dist., and on their
 // right the region list lstRegion. Sets options and list.
 QGroupBox* regionFrame(QButtonGroup* group, std::array<QRadioButton*, 5>& options, QListWidget*& list);
+
+// The buttons "&Show" (cmdShow) and "&Cancel" (cmdCancel) centred in a row for window.
+// Enter presses Show, in the year box too (its year is not checked then), unless the
+// focus is on a button; Esc presses Cancel.
+QHBoxLayout* showButtonRow(QWidget* window, QPushButton*& show, QPushButton*& cancel);
 
 // After the region option kind was clicked: empties list; for a kind with a list
 // enables it, fills it and gives it the focus, otherwise disables it. A failure to read
