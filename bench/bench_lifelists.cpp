@@ -20,17 +20,26 @@ QSet<qlonglong> markedSightings(Database& db)
     return ids;
 }
 
-// Times the set-based statement and the walk for one choice; flags a result that differs.
-void firstSightings(BenchContext& ctx, const QString& key, const RegionChoice& choice)
+void clearAndMark(Database& db, const RegionChoice& choice)
+{
+    runMarking(db, [&] {
+        clearSightingMarks(db);
+        markFirstSightings(db, choice);
+    });
+}
+
+// Times the set-based statement, replacing the marks (after another list and after the
+// same list) and the walk for one choice; flags a result that differs from the walk.
+void firstSightings(BenchContext& ctx, const QString& key, const RegionChoice& choice, const RegionChoice& previous)
 {
     Database& db = *ctx.db;
-    const double set = ctx.medianMs([&] {
-        runMarking(db, [&] {
-            clearSightingMarks(db);
-            markFirstSightings(db, choice);
-        });
-    });
+    const double set = ctx.medianMs([&] { clearAndMark(db, choice); });
     const QSet<qlonglong> bySet = markedSightings(db);
+    const double replaced = ctx.medianMs([&] { runMarking(db, [&] { replaceFirstSightingMarks(db, choice); }); },
+                                         [&] { clearAndMark(db, previous); });
+    const QSet<qlonglong> byReplacing = markedSightings(db);
+    const double again = ctx.medianMs([&] { runMarking(db, [&] { replaceFirstSightingMarks(db, choice); }); });
+    const QSet<qlonglong> byReplacingAgain = markedSightings(db);
     const double walk = ctx.medianMs([&] {
         runMarking(db, [&] {
             clearSightingMarks(db);
@@ -39,8 +48,12 @@ void firstSightings(BenchContext& ctx, const QString& key, const RegionChoice& c
     });
     const QSet<qlonglong> byWalk = markedSightings(db);
     const QString rows = QStringLiteral("[%1 marked]").arg(byWalk.size());
-    ctx.recordMs(key + QStringLiteral(".set"), set,
-                 bySet == byWalk ? rows : QStringLiteral("**differs from the walk**"));
+    const auto checked = [&](const QSet<qlonglong>& marked) {
+        return marked == byWalk ? rows : QStringLiteral("**differs from the walk**");
+    };
+    ctx.recordMs(key + QStringLiteral(".set"), set, checked(bySet));
+    ctx.recordMs(key + QStringLiteral(".replace"), replaced, checked(byReplacing));
+    ctx.recordMs(key + QStringLiteral(".again"), again, checked(byReplacingAgain));
     ctx.recordMs(key + QStringLiteral(".walk"), walk, rows);
 }
 
@@ -55,9 +68,12 @@ void marks(BenchContext& ctx, const QString& key, const std::function<void(Datab
 
 void benchFirstSightings(BenchContext& ctx)
 {
-    firstSightings(ctx, QStringLiteral("mark.world"), {RegionKind::World, QString(), std::nullopt});
-    firstSightings(ctx, QStringLiteral("mark.nam"), {RegionKind::UsaCanada, QString(), std::nullopt});
-    firstSightings(ctx, QStringLiteral("mark.year"), {RegionKind::Country, QStringLiteral("USA"), 2010});
+    const RegionChoice world{RegionKind::World, QString(), std::nullopt};
+    const RegionChoice nam{RegionKind::UsaCanada, QString(), std::nullopt};
+    const RegionChoice year{RegionKind::Country, QStringLiteral("USA"), 2010};
+    firstSightings(ctx, QStringLiteral("mark.world"), world, year);
+    firstSightings(ctx, QStringLiteral("mark.nam"), nam, world);
+    firstSightings(ctx, QStringLiteral("mark.year"), year, world);
 }
 
 void benchChecklistMarks(BenchContext& ctx)
