@@ -1,5 +1,7 @@
 #include "childwindow.h"
 
+#include "placement.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -38,11 +40,39 @@ private:
     QWidget* m_window;
 };
 
+// Places the window at its first showing, then goes.
+class FirstShowPlacement : public QObject {
+public:
+    FirstShowPlacement(QWidget* window, int offsetTwips) : QObject(window), m_window(window), m_offset(offsetTwips)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show) {
+            placeWindow(m_window, m_offset);
+            m_window->removeEventFilter(this);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_window;
+    int m_offset;
+};
+
 } // namespace
 
 void setFixedFrame(QWidget* window)
 {
     new FixedFrame(window);
+}
+
+void placeOnFirstShow(QWidget* window, int offsetTwips)
+{
+    new FirstShowPlacement(window, offsetTwips);
 }
 
 DialogButtons::DialogButtons(QWidget* window, QPushButton* defaultButton, QPushButton* cancelButton)

@@ -18,6 +18,11 @@ constexpr Qt::WindowFlags kFixedFrameHints = Qt::CustomizeWindowHint | Qt::Windo
 // to maximise). A frame already shown keeps its flags. Call once, from the constructor.
 void setFixedFrame(QWidget* window);
 
+// Places window by placeWindow(window, offsetTwips) when it is first shown, inside its
+// MDI frame by then if it has one; later showings leave it where the user put it.
+// Call once, from the constructor.
+void placeOnFirstShow(QWidget* window, int offsetTwips);
+
 // Enter presses the focused push button of window, otherwise defaultButton; Esc (without
 // modifiers) presses cancelButton. A disabled button takes the key and does nothing.
 // Without a cancelButton, Esc is left to the window. Keys the focused control uses

@@ -1,4 +1,5 @@
 #include "common/childwindow.h"
+#include "common/placement.h"
 
 #include <QLineEdit>
 #include <QMdiArea>
@@ -30,6 +31,7 @@ class TestChildWindow : public QObject {
 private slots:
     void fixedFrameAlone();
     void fixedFrameInMdiArea();
+    void placedAtFirstShowOnly();
     void keys_data();
     void keys();
     void escWithoutCancelButton();
@@ -62,6 +64,24 @@ void TestChildWindow::fixedFrameInMdiArea()
     setFixedFrame(second);
     shown->setWidget(second);
     QCOMPARE(shown->windowFlags(), before);
+}
+
+void TestChildWindow::placedAtFirstShowOnly()
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    auto* window = new QWidget;
+    window->setFixedSize(200, 100);
+    placeOnFirstShow(window, 0);
+    QMdiSubWindow* frame = area.addSubWindow(window);
+    frame->show();
+    QCOMPARE(frame->pos(), placedRect(area.viewport()->size(), frame->size(), 0).topLeft());
+
+    frame->move(5, 7);
+    frame->hide();
+    frame->show();
+    QCOMPARE(frame->pos(), QPoint(5, 7));
 }
 
 void TestChildWindow::keys_data()
