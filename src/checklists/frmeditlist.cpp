@@ -2,6 +2,7 @@
 
 #include "common/appdatabase.h"
 #include "common/appstate.h"
+#include "common/childwindow.h"
 #include "common/placement.h"
 #include "common/prompter.h"
 #include "data/errors.h"
@@ -56,6 +57,7 @@ FrmEditList::FrmEditList(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmEditList"));
     setWindowTitle(QStringLiteral("Checklist Maintenance"));
+    placeOnFirstShow(this, 500);
     buildControls();
     setFixedSize(twipsToPixels(kWidthTwips, kHeightTwips));
     try {
@@ -155,15 +157,6 @@ void FrmEditList::buildControls()
     connect(cmdDeleteAll, &QPushButton::clicked, this, &FrmEditList::cmdDeleteAllClicked);
     connect(cmdPrint, &QPushButton::clicked, this, &FrmEditList::cmdPrintClicked);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
-}
-
-void FrmEditList::showEvent(QShowEvent* event)
-{
-    if (!m_placed) {
-        m_placed = true;
-        placeWindow(this, 500);
-    }
-    QWidget::showEvent(event);
 }
 
 void FrmEditList::closeEvent(QCloseEvent* event)

@@ -38,7 +38,6 @@ public:
     QPushButton* cmdClose = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -70,5 +69,4 @@ private:
 
     std::unique_ptr<Checklist> m_checklist;
     ReportObject m_report;
-    bool m_placed = false;
 };

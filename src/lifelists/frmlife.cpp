@@ -40,6 +40,7 @@ FrmLife::FrmLife(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmLife"));
     setWindowTitle(QStringLiteral("Detailed Lifelist"));
+    placeOnFirstShow(this, 600);
     setFixedFrame(this);
     setFixedSize(twipsToPixels(6150, 4080));
 
@@ -108,15 +109,6 @@ FrmLife::FrmLife(QWidget* parent)
     connect(views, &QButtonGroup::idClicked, this, &FrmLife::optViewClicked);
     connect(cmdShow, &QPushButton::clicked, this, &FrmLife::cmdShowClicked);
     connect(cmdCancel, &QPushButton::clicked, this, [this] { closeListWindow(this); });
-}
-
-void FrmLife::showEvent(QShowEvent* event)
-{
-    if (!m_placed) {
-        m_placed = true;
-        placeWindow(this, 600);
-    }
-    QWidget::showEvent(event);
 }
 
 void FrmLife::optRegionClicked(int index)

@@ -31,9 +31,6 @@ public:
     QPushButton* cmdShow = nullptr;
     QPushButton* cmdCancel = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void optRegionClicked(int index);
     void optTypeClicked(int index);
@@ -51,5 +48,4 @@ private:
     QButtonGroup* m_sorts;
     ReportObject m_firstSightingReport;
     ReportObject m_unsightedReport;
-    bool m_placed = false;
 };

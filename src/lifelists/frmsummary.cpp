@@ -24,6 +24,7 @@ FrmSummary::FrmSummary(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmSummary"));
     setWindowTitle(QStringLiteral("Summary Lifelist"));
+    placeOnFirstShow(this, 500);
     setFixedFrame(this);
     setFixedSize(twipsToPixels(6795, 2610));
 
@@ -64,15 +65,6 @@ FrmSummary::FrmSummary(QWidget* parent)
     connect(types, &QButtonGroup::idClicked, this, [this](int index) { txtDate->setEnabled(index == 1); });
     connect(cmdShow, &QPushButton::clicked, this, &FrmSummary::cmdShowClicked);
     connect(cmdCancel, &QPushButton::clicked, this, [this] { closeListWindow(this); });
-}
-
-void FrmSummary::showEvent(QShowEvent* event)
-{
-    if (!m_placed) {
-        m_placed = true;
-        placeWindow(this, 500);
-    }
-    QWidget::showEvent(event);
 }
 
 void FrmSummary::optRegionClicked(int index)

@@ -26,9 +26,6 @@ public:
     QPushButton* cmdShow = nullptr;
     QPushButton* cmdCancel = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void optRegionClicked(int index);
     void cmdShowClicked();
@@ -39,5 +36,4 @@ private:
     QButtonGroup* m_regions;
     // Every run sets all of its settings, so no selection of an earlier run stays.
     ReportObject m_report;
-    bool m_placed = false;
 };

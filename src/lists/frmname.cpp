@@ -43,6 +43,7 @@ FrmName::FrmName(QWidget* parent) : ListEntryWindow(parent)
 {
     setObjectName(QStringLiteral("frmName"));
     setWindowTitle(QStringLiteral("Bird Name  Entry Form"));
+    placeOnFirstShow(this, 400);
     buildControls();
     setFixedSize(twipsToPixels(6600, 6300));
     openView();
@@ -129,15 +130,6 @@ void FrmName::openView()
         showFailure(e, this);
     }
     grid->followView();
-}
-
-void FrmName::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        placeWindow(this, 400);
-    }
 }
 
 void FrmName::setState(State state)

@@ -34,7 +34,6 @@ public:
     QPushButton* cmdClose = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -56,5 +55,4 @@ private:
     bool closeCheck() override;
 
     qint16 m_lastBirdID = 0;
-    bool m_placed = false;
 };

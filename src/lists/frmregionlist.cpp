@@ -76,6 +76,7 @@ FrmRegionList::FrmRegionList(RegionList list, QWidget* parent)
 {
     setObjectName(text(m_traits.objectName));
     setWindowTitle(text(m_traits.caption));
+    placeOnFirstShow(this, 300);
     buildControls();
     setFixedSize(twipsToPixels(5400, 5700));
     openView();
@@ -175,15 +176,6 @@ void FrmRegionList::openView()
     }
     grid->followView();
     setState(m_traits.handlesEmpty && !hasRows() ? State::Empty : State::Browsing);
-}
-
-void FrmRegionList::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        placeWindow(this, 300);
-    }
 }
 
 void FrmRegionList::setState(State state)

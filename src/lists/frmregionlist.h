@@ -39,7 +39,6 @@ public:
     QPushButton* cmdClose = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -68,5 +67,4 @@ private:
     const RegionListTraits& m_traits;
     std::function<PickListTarget*()> m_pickListTarget;
     State m_state = State::Browsing;
-    bool m_placed = false;
 };

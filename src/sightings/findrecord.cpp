@@ -45,6 +45,7 @@ FrmFindRecord::FrmFindRecord(std::function<BoundView*()> sightingView, QWidget* 
     setFixedFrame(this);
     setObjectName(QStringLiteral("frmFindRecord"));
     setWindowTitle(kTitle);
+    placeOnFirstShow(this, 0);
 
     QStringList operators;
     for (const Operator& o : kOperators)
@@ -79,16 +80,6 @@ FrmFindRecord::FrmFindRecord(std::function<BoundView*()> sightingView, QWidget* 
     connect(cmdNext, &QPushButton::clicked, this, &FrmFindRecord::findNext);
 
     setFixedSize(twipsToPixels(kWidthTwips, kHeightTwips));
-}
-
-void FrmFindRecord::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // Placed once, when it first opens (inside its MDI sub-window by then, if any).
-    if (!m_placed) {
-        m_placed = true;
-        placeWindow(this, 0);
-    }
 }
 
 void FrmFindRecord::findFirst() { find(Direction::First); }

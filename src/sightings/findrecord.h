@@ -30,9 +30,6 @@ public slots:
     void findFirst();
     void findNext();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     enum class Direction { First, Next };
     void find(Direction direction);
@@ -40,5 +37,4 @@ private:
     std::optional<Condition> condition();
 
     std::function<BoundView*()> m_sightingView;
-    bool m_placed = false;
 };

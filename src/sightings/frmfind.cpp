@@ -55,6 +55,7 @@ FrmFind::FrmFind(BoundView& sightView, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("Bird Names"));
+    placeOnFirstShow(this, 0);
     buildControls();
     setFixedSize(twipsToPixels(5985, 2565).expandedTo(minimumSizeHint()));
     loadNames();
@@ -172,15 +173,6 @@ void FrmFind::dismiss()
 void FrmFind::focusNameList()
 {
     lstName->setFocus();
-}
-
-void FrmFind::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        placeWindow(this, 0);
-    }
 }
 
 void FrmFind::findFirst()

@@ -39,9 +39,6 @@ public slots:
     void useName();
     void cancel();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void buildControls();
     void loadNames();
@@ -58,5 +55,4 @@ private:
     BoundView& m_sightView;
     QString m_searchWord;
     int m_searchIndex = 0;
-    bool m_placed = false;
 };

@@ -83,6 +83,7 @@ FrmSight::FrmSight(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmSight"));
     setWindowTitle(QStringLiteral("Sighting Entry Form"));
+    placeOnFirstShow(this, 500);
     setFixedFrame(this);
     m_view.setObjectName(QStringLiteral("Data1"));
     buildControls();
@@ -620,15 +621,6 @@ void FrmSight::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
-}
-
-void FrmSight::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        placeWindow(this, 500);
-    }
 }
 
 void FrmSight::closeEvent(QCloseEvent* event)

@@ -64,7 +64,6 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -120,6 +119,5 @@ private:
     QPointer<QMenu> m_itemsMenu;
     QPointer<FrmFind> m_chooser;
     QPointer<QMdiSubWindow> m_chooserWindow;
-    bool m_placed = false;
     bool m_finished = false;
 };
