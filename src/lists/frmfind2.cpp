@@ -3,6 +3,7 @@
 #include "frmname.h"
 
 #include "common/appstate.h"
+#include "common/childwindow.h"
 #include "common/fieldentry.h"
 #include "common/placement.h"
 #include "common/prompter.h"
@@ -21,6 +22,8 @@ FrmFind2::FrmFind2(FrmName* names, QWidget* parent) : QDialog(parent), m_names(n
 {
     setObjectName(QStringLiteral("frmFind2"));
     setWindowTitle(QStringLiteral("Find  Bird"));
+    // Placed before the dialog would centre itself on its parent.
+    placeOnFirstShow(this, 0);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -98,15 +101,6 @@ void FrmFind2::fillList()
     }
     if (lstName->count() > 0)
         lstName->setCurrentRow(0);
-}
-
-void FrmFind2::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        placeWindow(this, 0);
-    }
 }
 
 // Searches from list position 'from' for the first entry containing the word, letter

@@ -22,9 +22,6 @@ public:
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void buildControls();
     void fillList();
@@ -33,5 +30,4 @@ private:
 
     FrmName* m_names;
     int m_searchIndex = -1;
-    bool m_placed = false;
 };
