@@ -223,7 +223,7 @@ void Dynaset::describe(const QString& sql)
         throw SorviError(ErrNotUpdatable, QStringLiteral("This Recordset is not updatable: no column comes from a table."));
 }
 
-QString Dynaset::injectKeys(const QString& sql) const
+QString Dynaset::injectKeys(const QString& sql)
 {
     static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s+"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression distinct(QStringLiteral("^\\s*(DISTINCT|ALL)\\b"), QRegularExpression::CaseInsensitiveOption);
@@ -249,7 +249,10 @@ QString Dynaset::injectKeys(const QString& sql) const
         if (expression.isEmpty())
             throw SorviError(ErrNotUpdatable, QStringLiteral("This Recordset is not updatable: the key of %1 is not part of the query.").arg(origin.table));
         keys += expression + QStringLiteral(" AS ") + keyAlias(int(o)) + QStringLiteral(", ");
+        m_keyExpressions << expression;
     }
+    m_source = sql;
+    m_selectEnd = int(m.capturedEnd());
     const QString injected = sql.left(m.capturedEnd()) + keys + sql.mid(m.capturedEnd());
     try {
         Statement check(*m_db, injected, m_parameters);
@@ -259,13 +262,104 @@ QString Dynaset::injectKeys(const QString& sql) const
     return injected;
 }
 
-void Dynaset::loadKeys()
+std::optional<QString> Dynaset::keysetWithoutJoin() const
 {
+    // "FROM A INNER JOIN B ON A.key = B.column", then only WHERE and ORDER BY, and nothing
+    // else that names a table.
+    static const QRegularExpression join(
+        QStringLiteral("\\bFROM\\s+(\\w+)\\s+(?:INNER\\s+)?JOIN\\s+(\\w+)\\s+ON\\s+(\\w+)\\.(\\w+)\\s*=\\s*(\\w+)\\.(\\w+)(?=\\s*$|\\s+(?:WHERE|ORDER)\\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression clauses(QStringLiteral("\\b(FROM|JOIN|SELECT)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (m_origins.size() != 2)
+        return std::nullopt;
+    const QString body = m_source.mid(m_selectEnd);
+    int words = 0;
+    for (auto it = clauses.globalMatch(body); it.hasNext(); it.next())
+        ++words;
+    const auto m = join.match(body);
+    if (words != 2 || !m.hasMatch())
+        return std::nullopt;
+    const QStringList tables = {m.captured(1), m.captured(2)};
+    for (int side = 0; side < 2; ++side) {
+        // One side of the condition is the key of origin a, the other a column of origin b.
+        const int a = originOf(m.captured(3 + 2 * side));
+        const int b = originOf(m.captured(5 - 2 * side));
+        const QString key = m.captured(4 + 2 * side);
+        const QString column = m.captured(6 - 2 * side);
+        if (a < 0 || b < 0 || a == b || m_origins[a].key.compare(key, Qt::CaseInsensitive) != 0 ||
+            !tables.contains(m_origins[a].table, Qt::CaseInsensitive) || !tables.contains(m_origins[b].table, Qt::CaseInsensitive))
+            continue;
+        // When every row of b meets exactly one row of a, "b LEFT JOIN a" gives the same rows,
+        // and the engine leaves a out when nothing else reads it; a's key is b's column.
+        QStringList keys;
+        for (size_t o = 0; o < m_origins.size(); ++o) {
+            const QString expression = int(o) == a ? quoteIdentifier(m_origins[b].table) + QLatin1Char('.') + quoteIdentifier(column)
+                                                   : m_keyExpressions.at(int(o));
+            keys << expression + QStringLiteral(" AS ") + keyAlias(int(o));
+        }
+        const QString from = QStringLiteral("FROM ") + quoteIdentifier(m_origins[b].table) + QStringLiteral(" LEFT JOIN ") +
+                             quoteIdentifier(m_origins[a].table) + QStringLiteral(" ON ") + m.captured(3) + QLatin1Char('.') +
+                             m.captured(4) + QStringLiteral(" = ") + m.captured(5) + QLatin1Char('.') + m.captured(6);
+        const QString source = m_source.left(m_selectEnd) + keys.join(QStringLiteral(", ")) + QStringLiteral(", ") +
+                               body.left(m.capturedStart()) + from + body.mid(m.capturedEnd());
+        const QString keyset = QStringLiteral("SELECT ") + QStringList{keyAlias(0), keyAlias(1)}.join(QStringLiteral(", ")) +
+                               QStringLiteral(" FROM (") + source + QLatin1Char(')');
+        // Worth it only when the engine does leave a out (the conditions or the order may read it).
+        const QRegularExpression named(QStringLiteral("\\b") + QRegularExpression::escape(m_origins[a].table) + QStringLiteral("\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+        Statement plan(*m_db, QStringLiteral("EXPLAIN QUERY PLAN ") + keyset, m_parameters);
+        while (plan.next()) {
+            if (named.match(plan.value(3).toString()).hasMatch())
+                return std::nullopt;
+        }
+        if (!everyValueHasRow(b, column, a))
+            return std::nullopt;
+        return keyset;
+    }
+    return std::nullopt;
+}
+
+bool Dynaset::everyValueHasRow(int fromOrigin, const QString& column, int toOrigin) const
+{
+    const QString from = quoteIdentifier(m_origins[fromOrigin].table);
+    const QString to = quoteIdentifier(m_origins[toOrigin].table);
+    const QString c = quoteIdentifier(column);
+    const QString key = quoteIdentifier(m_origins[toOrigin].key);
+    // Only integer keys (the row id) against an integer column compare plainly, and only an
+    // index that starts with the column finds its distinct values without reading every row.
+    Statement types(*m_db,
+                    QStringLiteral("SELECT (SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE AND pk = 1), "
+                                   "(SELECT type FROM pragma_table_info(?3) WHERE name = ?4 COLLATE NOCASE), "
+                                   "EXISTS (SELECT 1 FROM pragma_index_list(?3) l, pragma_index_info(l.name) i "
+                                   "WHERE l.partial = 0 AND i.seqno = 0 AND i.name = ?4 COLLATE NOCASE)"),
+                    {m_origins[toOrigin].table, m_origins[toOrigin].key, m_origins[fromOrigin].table, column});
+    if (!types.next() || types.value(0).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) != 0 ||
+        !types.value(1).toString().contains(QLatin1String("INT"), Qt::CaseInsensitive) || types.value(2).toLongLong() == 0)
+        return false;
+    // Steps through the distinct values by the index, one seek each.
+    Statement check(*m_db, QStringLiteral("WITH RECURSIVE v(x) AS (SELECT (SELECT MIN(%1) FROM %2) UNION ALL "
+                                          "SELECT (SELECT %1 FROM %2 WHERE %1 > v.x ORDER BY %1 LIMIT 1) FROM v WHERE v.x IS NOT NULL) "
+                                          "SELECT NOT EXISTS (SELECT 1 FROM v WHERE v.x IS NOT NULL AND NOT EXISTS "
+                                          "(SELECT 1 FROM %3 WHERE %4 = v.x)) AND NOT EXISTS (SELECT 1 FROM %2 WHERE %1 IS NULL)")
+                                .arg(c, from, to, key));
+    return check.next() && check.value(0).toLongLong() == 1;
+}
+
+QString Dynaset::keysetSource() const
+{
+    if (auto withoutJoin = keysetWithoutJoin())
+        return *withoutJoin;
     QStringList aliases;
     for (size_t o = 0; o < m_origins.size(); ++o)
         aliases << keyAlias(int(o));
-    Statement keys(*m_db, QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_injected + QLatin1Char(')'),
-                   m_parameters);
+    return QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_injected + QLatin1Char(')');
+}
+
+void Dynaset::loadKeys()
+{
+    // One read transaction: the check that allows leaving out a join holds for the read.
+    Transaction transaction(*m_db);
+    Statement keys(*m_db, keysetSource(), m_parameters);
     sqlite3_stmt* stmt = keys.handle();
     const int origins = int(m_origins.size());
     while (keys.next()) {
@@ -273,6 +367,7 @@ void Dynaset::loadKeys()
             m_keys.push_back(sqlite3_column_type(stmt, o) == SQLITE_NULL ? NullKey : sqlite3_column_int64(stmt, o));
         m_ids.push_back(m_nextId++);
     }
+    transaction.commit();
 }
 
 const QVariantList& Dynaset::row(int position) const

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A read-only copy of every row, taken when it opens.
@@ -57,7 +58,10 @@ private:
     static constexpr qint64 NullKey = std::numeric_limits<qint64>::min();
 
     void describe(const QString& sql);
-    QString injectKeys(const QString& sql) const;
+    QString injectKeys(const QString& sql);
+    QString keysetSource() const;
+    std::optional<QString> keysetWithoutJoin() const;
+    bool everyValueHasRow(int fromOrigin, const QString& column, int toOrigin) const;
     void loadKeys();
     const QVariantList& row(int position) const;
     void readKeys(int position, int knownOrigin, qint64 knownKey);
@@ -68,6 +72,9 @@ private:
 
     std::shared_ptr<Database> m_db;
     QVariantList m_parameters;
+    QString m_source;                    // the SELECT as given
+    int m_selectEnd = 0;                 // where its column list starts
+    QStringList m_keyExpressions;        // per origin: what gives its key in the source
     QString m_injected;                  // the source with the keys as __key0, __key1 ... in front
     std::vector<Origin> m_origins;
     QList<int> m_columnOrigin;           // per visible column: index into m_origins, or -1

@@ -33,6 +33,8 @@ private slots:
     void snapshotIsReadOnly();
     void viewWritesItsTable();
     void rowsShowWritesMadeElsewhere();
+    void joinedRowsAsTheStatementGives_data();
+    void joinedRowsAsTheStatementGives();
 };
 
 void TestRecordSet::sources_data()
@@ -274,6 +276,46 @@ void TestRecordSet::rowsShowWritesMadeElsewhere()
     folder.db().execute(QStringLiteral("UPDATE RegionData SET NZL = 'T'"));
     QCOMPARE(rs->value(QStringLiteral("NZL")).toString(), QStringLiteral("T"));
     QCOMPARE(rs->valueAt(0, 2).toString(), QStringLiteral("T"));
+}
+
+void TestRecordSet::joinedRowsAsTheStatementGives_data()
+{
+    QTest::addColumn<QString>("source");
+    const QString columns = QStringLiteral("SELECT Name, Sightings.Bird_ID, Date, Country, Sighting_ID ");
+    QTest::newRow("sighting view") << QString(kBaseQuery + kDefaultOrder);
+    QTest::newRow("condition on the sighting") << QString(kBaseQuery + QStringLiteral("WHERE Country = 'USA'") + kDefaultOrder);
+    QTest::newRow("condition on the bird") << QString(kBaseQuery + QStringLiteral("WHERE Name LIKE 'a%'") + kDefaultOrder);
+    QTest::newRow("ordered by the bird") << QString(kBaseQuery + QStringLiteral("Order by Name, Date"));
+    QTest::newRow("tables the other way round")
+        << columns + QStringLiteral("FROM Sightings INNER JOIN RegionData ON Sightings.Bird_ID = RegionData.Bird_ID ORDER BY Date");
+    QTest::newRow("more in the join condition")
+        << columns + QStringLiteral("FROM RegionData JOIN Sightings ON RegionData.Bird_ID = Sightings.Bird_ID AND Country = 'USA' "
+                                    "ORDER BY Date");
+}
+
+void TestRecordSet::joinedRowsAsTheStatementGives()
+{
+    QFETCH(QString, source);
+    TestAppFolder folder;
+    // The keyset of a join holds the rows the statement itself gives, in its order.
+    const auto sameRows = [&](const char* data) {
+        auto rs = folder.db().openRecordSet(source, RecordSetKind::Dynaset);
+        auto statement = folder.db().openRecordSet(source, RecordSetKind::Snapshot);
+        QVERIFY2(statement->recordCount() > 1, data);
+        QVERIFY2(rs->recordCount() == statement->recordCount(), data);
+        for (int p = 0; p < rs->recordCount(); ++p) {
+            for (int c = 0; c < rs->columnCount(); ++c)
+                QVERIFY2(rs->valueAt(p, c) == statement->valueAt(p, c), data);
+        }
+    };
+    // Sighting 14 has no bird (Bird_ID 0 is no row of RegionData).
+    sameRows("a sighting without its bird");
+    // Every sighting with its bird; then two whose birds are missing.
+    folder.exec(QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID = 14"));
+    sameRows("every bird there");
+    folder.exec(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Country) VALUES (77, '1990-01-01', 'USA')"));
+    folder.exec(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Country) VALUES (-5, '2001-03-15', 'USA')"));
+    sameRows("birds missing");
 }
 
 QTEST_GUILESS_MAIN(TestRecordSet)
