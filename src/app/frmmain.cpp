@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -199,7 +200,33 @@ QWidget* FrmMain::showWindow(AppWindow which)
     window->installEventFilter(this);
     m_open[which] = sub;
     sub->show();
+    fitFrame(sub);
+    focusFirstField(window);
     return window;
+}
+
+void FrmMain::fitFrame(QMdiSubWindow* sub)
+{
+    // The frame sizes itself from the layout's hint; a fixed-size window would sit in a
+    // larger frame with empty bands around it.
+    QWidget* window = sub->widget();
+    if (window->minimumSize() != window->maximumSize() || !sub->layout())
+        return;
+    sub->resize(window->minimumSize().grownBy(sub->layout()->contentsMargins()));
+}
+
+void FrmMain::focusFirstField(QWidget* window)
+{
+    // A window opened from the menu has no focus inside it, and Qt ignores its access
+    // keys and Enter until it has.
+    if (window->focusWidget() && window->isAncestorOf(window->focusWidget()))
+        return;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (window->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(window) && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void FrmMain::dropClosedFrame(QMdiSubWindow* sub)

@@ -55,6 +55,8 @@ private:
     QAction* addAction(QMenu* menu, const QString& name, const QString& text);
     bool closeChildren();
     static void dropClosedFrame(QMdiSubWindow* sub);
+    static void fitFrame(QMdiSubWindow* sub);
+    static void focusFirstField(QWidget* window);
 
     std::unique_ptr<WindowFactory> m_factory;
     QMdiArea* m_mdiArea;
