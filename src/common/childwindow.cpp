@@ -3,6 +3,7 @@
 #include "placement.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -73,6 +74,14 @@ void setFixedFrame(QWidget* window)
 void placeOnFirstShow(QWidget* window, int offsetTwips)
 {
     new FirstShowPlacement(window, offsetTwips);
+}
+
+bool leavesControl(const QEvent* event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 DialogButtons::DialogButtons(QWidget* window, QPushButton* defaultButton, QPushButton* cancelButton)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QEvent;
 class QPushButton;
 class QWidget;
 
@@ -22,6 +23,11 @@ void setFixedFrame(QWidget* window);
 // MDI frame by then if it has one; later showings leave it where the user put it.
 // Call once, from the constructor.
 void placeOnFirstShow(QWidget* window, int offsetTwips);
+
+// True when event is the focus leaving a control for another control of its window: a
+// FocusOut not caused by another window (a message box, another program) or a popup
+// taking the focus. A field's check on leaving runs on these only.
+bool leavesControl(const QEvent* event);
 
 // Enter presses the focused push button of window, otherwise defaultButton; Esc (without
 // modifiers) presses cancelButton. A disabled button takes the key and does nothing.

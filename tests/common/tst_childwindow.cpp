@@ -35,6 +35,8 @@ private slots:
     void keys_data();
     void keys();
     void escWithoutCancelButton();
+    void leavingAControl_data();
+    void leavingAControl();
 };
 
 void TestChildWindow::fixedFrameAlone()
@@ -162,6 +164,28 @@ void TestChildWindow::escWithoutCancelButton()
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(window.keys, QList<int>{Qt::Key_Escape});
+}
+
+void TestChildWindow::leavingAControl_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("Tab") << int(QEvent::FocusOut) << int(Qt::TabFocusReason) << true;
+    QTest::newRow("click") << int(QEvent::FocusOut) << int(Qt::MouseFocusReason) << true;
+    QTest::newRow("program") << int(QEvent::FocusOut) << int(Qt::OtherFocusReason) << true;
+    QTest::newRow("another window") << int(QEvent::FocusOut) << int(Qt::ActiveWindowFocusReason) << false;
+    QTest::newRow("popup") << int(QEvent::FocusOut) << int(Qt::PopupFocusReason) << false;
+    QTest::newRow("focus in") << int(QEvent::FocusIn) << int(Qt::TabFocusReason) << false;
+}
+
+void TestChildWindow::leavingAControl()
+{
+    QFETCH(int, type);
+    QFETCH(int, reason);
+    QFETCH(bool, leaves);
+    const QFocusEvent event{QEvent::Type(type), Qt::FocusReason(reason)};
+    QCOMPARE(leavesControl(&event), leaves);
 }
 
 QTEST_MAIN(TestChildWindow)
