@@ -8,7 +8,6 @@
 
 #include <QButtonGroup>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -45,18 +44,14 @@ YearCheck::YearCheck(QLineEdit* box)
 
 bool YearCheck::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_box && event->type() == QEvent::FocusOut && !m_checking) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        // Switching to another program or opening a menu does not leave the box; nor
-        // does the window closing.
-        const bool left = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-        if (left && m_box->isVisible() && !yearCheckPasses(m_box->text())) {
-            m_checking = true;
-            showInformation(QStringLiteral("Incorrect Year"), QStringLiteral("You must enter a valid year ( eg. 1996)"),
-                            m_box->window());
-            m_box->setFocus(Qt::OtherFocusReason);
-            m_checking = false;
-        }
+    // A hidden box is one whose window is closing: that is no leaving of it either.
+    if (watched == m_box && leavesControl(event) && !m_checking && m_box->isVisible()
+        && !yearCheckPasses(m_box->text())) {
+        m_checking = true;
+        showInformation(QStringLiteral("Incorrect Year"), QStringLiteral("You must enter a valid year ( eg. 1996)"),
+                        m_box->window());
+        m_box->setFocus(Qt::OtherFocusReason);
+        m_checking = false;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -6,7 +6,6 @@
 #include "data/errors.h"
 
 #include <QCloseEvent>
-#include <QFocusEvent>
 
 ListEntryWindow::ListEntryWindow(QWidget* parent) : QWidget(parent), Data1(new BoundView(this))
 {
@@ -44,10 +43,7 @@ bool ListEntryWindow::hasRows() const
 
 bool ListEntryWindow::leavesField(const QEvent* event) const
 {
-    if (event->type() != QEvent::FocusOut || m_checking || m_closed)
-        return false;
-    const auto reason = static_cast<const QFocusEvent*>(event)->reason();
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    return leavesControl(event) && !m_checking && !m_closed;
 }
 
 void ListEntryWindow::saveCurrentRow()

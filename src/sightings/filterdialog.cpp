@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "common/busypointer.h"
+#include "common/childwindow.h"
 #include "common/placement.h"
 #include "common/prompter.h"
 #include "data/datetext.h"
@@ -10,7 +11,6 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -231,15 +231,11 @@ void FilterDialog::apply()
 
 bool FilterDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // A message box or a popup taking the focus is no leaving of the box.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            for (int r = 0; r < 4; ++r) {
-                if (watched == TxtVal[r])
-                    // After the focus change is done, so the box can take the focus back.
-                    QTimer::singleShot(0, this, [this, r] { checkDateEntry(r); });
-            }
+    if (leavesControl(event)) {
+        for (int r = 0; r < 4; ++r) {
+            if (watched == TxtVal[r])
+                // After the focus change is done, so the box can take the focus back.
+                QTimer::singleShot(0, this, [this, r] { checkDateEntry(r); });
         }
     }
     return QDialog::eventFilter(watched, event);

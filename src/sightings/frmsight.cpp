@@ -594,12 +594,9 @@ bool FrmSight::eventFilter(QObject* watched, QEvent* event)
             setFieldText(Field(field), m_remembered[field]);
             return true;
         }
-    } else if (watched == txtDate && event->type() == QEvent::FocusOut) {
-        // Switching to another window or opening a popup is no leaving of the box. The
-        // check runs after the focus change, so its message box does not fight it.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            QMetaObject::invokeMethod(this, &FrmSight::checkDate, Qt::QueuedConnection);
+    } else if (watched == txtDate && leavesControl(event)) {
+        // After the focus change, so the check's message box does not fight it.
+        QMetaObject::invokeMethod(this, &FrmSight::checkDate, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }
