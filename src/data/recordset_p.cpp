@@ -289,8 +289,9 @@ std::optional<QString> Dynaset::keysetWithoutJoin() const
         if (a < 0 || b < 0 || a == b || m_origins[a].key.compare(key, Qt::CaseInsensitive) != 0 ||
             !tables.contains(m_origins[a].table, Qt::CaseInsensitive) || !tables.contains(m_origins[b].table, Qt::CaseInsensitive))
             continue;
-        // When every row of b meets exactly one row of a, "b LEFT JOIN a" gives the same rows,
-        // and the engine leaves a out when nothing else reads it; a's key is b's column.
+        // Each row of b meets at most one row of a, so "b LEFT JOIN a" gives the rows of the
+        // inner join plus those of b without a partner; the engine leaves a out when nothing
+        // else reads it, and a's key is b's column.
         QStringList keys;
         for (size_t o = 0; o < m_origins.size(); ++o) {
             const QString expression = int(o) == a ? quoteIdentifier(m_origins[b].table) + QLatin1Char('.') + quoteIdentifier(column)
@@ -312,14 +313,19 @@ std::optional<QString> Dynaset::keysetWithoutJoin() const
             if (named.match(plan.value(3).toString()).hasMatch())
                 return std::nullopt;
         }
-        if (!everyValueHasRow(b, column, a))
+        // Rows whose column has no partner in a (or is NULL) are the ones the inner join drops.
+        const std::optional<QStringList> missing = valuesWithoutRow(b, column, a);
+        if (!missing)
             return std::nullopt;
-        return keyset;
+        QString partnered = QStringLiteral(" WHERE ") + keyAlias(a) + QStringLiteral(" IS NOT NULL");
+        if (!missing->isEmpty())
+            partnered += QStringLiteral(" AND ") + keyAlias(a) + QStringLiteral(" NOT IN (") + missing->join(QStringLiteral(", ")) + QLatin1Char(')');
+        return keyset + partnered;
     }
     return std::nullopt;
 }
 
-bool Dynaset::everyValueHasRow(int fromOrigin, const QString& column, int toOrigin) const
+std::optional<QStringList> Dynaset::valuesWithoutRow(int fromOrigin, const QString& column, int toOrigin) const
 {
     const QString from = quoteIdentifier(m_origins[fromOrigin].table);
     const QString to = quoteIdentifier(m_origins[toOrigin].table);
@@ -335,14 +341,21 @@ bool Dynaset::everyValueHasRow(int fromOrigin, const QString& column, int toOrig
                     {m_origins[toOrigin].table, m_origins[toOrigin].key, m_origins[fromOrigin].table, column});
     if (!types.next() || types.value(0).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) != 0 ||
         !types.value(1).toString().contains(QLatin1String("INT"), Qt::CaseInsensitive) || types.value(2).toLongLong() == 0)
-        return false;
+        return std::nullopt;
     // Steps through the distinct values by the index, one seek each.
-    Statement check(*m_db, QStringLiteral("WITH RECURSIVE v(x) AS (SELECT (SELECT MIN(%1) FROM %2) UNION ALL "
-                                          "SELECT (SELECT %1 FROM %2 WHERE %1 > v.x ORDER BY %1 LIMIT 1) FROM v WHERE v.x IS NOT NULL) "
-                                          "SELECT NOT EXISTS (SELECT 1 FROM v WHERE v.x IS NOT NULL AND NOT EXISTS "
-                                          "(SELECT 1 FROM %3 WHERE %4 = v.x)) AND NOT EXISTS (SELECT 1 FROM %2 WHERE %1 IS NULL)")
-                                .arg(c, from, to, key));
-    return check.next() && check.value(0).toLongLong() == 1;
+    constexpr int most = 100;
+    Statement missing(*m_db, QStringLiteral("WITH RECURSIVE v(x) AS (SELECT (SELECT MIN(%1) FROM %2) UNION ALL "
+                                            "SELECT (SELECT %1 FROM %2 WHERE %1 > v.x ORDER BY %1 LIMIT 1) FROM v WHERE v.x IS NOT NULL) "
+                                            "SELECT x FROM v WHERE x IS NOT NULL AND NOT EXISTS (SELECT 1 FROM %3 WHERE %4 = v.x) LIMIT %5")
+                                  .arg(c, from, to, key)
+                                  .arg(most + 1));
+    QStringList values;
+    while (missing.next()) {
+        if (sqlite3_column_type(missing.handle(), 0) != SQLITE_INTEGER || values.size() == most)
+            return std::nullopt;
+        values << QString::number(sqlite3_column_int64(missing.handle(), 0));
+    }
+    return values;
 }
 
 QString Dynaset::keysetSource() const

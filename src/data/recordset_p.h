@@ -61,7 +61,7 @@ private:
     QString injectKeys(const QString& sql);
     QString keysetSource() const;
     std::optional<QString> keysetWithoutJoin() const;
-    bool everyValueHasRow(int fromOrigin, const QString& column, int toOrigin) const;
+    std::optional<QStringList> valuesWithoutRow(int fromOrigin, const QString& column, int toOrigin) const;
     void loadKeys();
     const QVariantList& row(int position) const;
     void readKeys(int position, int knownOrigin, qint64 knownKey);
