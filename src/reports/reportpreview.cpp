@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -166,9 +167,14 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* 
     // A page at its printed size, as tall as the screen allows.
     const QSize page = m_view->sizeHint();
     QSize size(page.width() + 40, page.height() + 80);
-    if (const QScreen* screen = this->screen())
-        size = size.boundedTo(screen->availableSize() * 0.9);
-    resize(size);
+    if (const QScreen* screen = this->screen()) {
+        // Centred on the screen, as tall as it allows, so it never opens over the menu.
+        const QRect available = screen->availableGeometry();
+        size = size.boundedTo(available.size() * 0.9);
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+    } else {
+        resize(size);
+    }
     setZoom(1.0);
     showPage(1);
 }

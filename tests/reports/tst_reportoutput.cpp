@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
@@ -185,6 +186,9 @@ void TestReportOutput::previewWindow()
     QVERIFY(preview);
     QCOMPARE(preview->windowTitle(), QStringLiteral("World Life List"));
     QVERIFY(preview->isWindow());
+    const QRect screen = preview->screen()->availableGeometry();
+    QVERIFY(screen.contains(preview->geometry()));
+    QVERIFY((preview->geometry().center() - screen.center()).manhattanLength() <= 2);
     QVERIFY(preview->pageCount() > 2);
     QCOMPARE(preview->currentPage(), 1);
     preview->nextPage();
