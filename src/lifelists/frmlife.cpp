@@ -10,11 +10,8 @@
 #include "listwindow.h"
 
 #include <QButtonGroup>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -47,20 +44,8 @@ FrmLife::FrmLife(QWidget* parent)
     m_regions = new QButtonGroup(this);
     QGroupBox* regions = regionFrame(m_regions, optRegion, lstRegion);
 
-    auto* types = new QButtonGroup(this);
-    auto* typeFrame = new QGroupBox(QStringLiteral("List Type"));
-    typeFrame->setObjectName(QStringLiteral("fraType"));
-    optType[0] = optionButton(QStringLiteral("optType"), 0, QStringLiteral("Life List"), types);
-    optType[1] = optionButton(QStringLiteral("optType"), 1, QStringLiteral("Year List"), types);
-    txtDate = new QLineEdit;
-    txtDate->setObjectName(QStringLiteral("txtDate"));
-    txtDate->setMaxLength(4);
-    txtDate->setFixedWidth(txtDate->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
-    auto* typeLayout = new QGridLayout(typeFrame);
-    typeLayout->addWidget(optType[0], 0, 0);
-    typeLayout->addWidget(optType[1], 1, 0);
-    typeLayout->addWidget(txtDate, 1, 1);
-    typeLayout->setColumnStretch(2, 1);
+    QGroupBox* typeFrame =
+        listTypeFrame(this, QStringLiteral("Life List"), QStringLiteral("Year List"), optType, txtDate);
 
     m_sorts = new QButtonGroup(this);
     auto* sortFrame = new QGroupBox(QStringLiteral("Sort"));
@@ -97,15 +82,11 @@ FrmLife::FrmLife(QWidget* parent)
 
     optRegion[0]->setChecked(true);
     lstRegion->setEnabled(false);
-    optType[0]->setChecked(true);
-    txtDate->setEnabled(false);
     optSort[2]->setChecked(true);
     optView[0]->setChecked(true);
     optView[1]->setEnabled(false);
 
-    new YearCheck(txtDate);
     connect(m_regions, &QButtonGroup::idClicked, this, &FrmLife::optRegionClicked);
-    connect(types, &QButtonGroup::idClicked, this, &FrmLife::optTypeClicked);
     connect(views, &QButtonGroup::idClicked, this, &FrmLife::optViewClicked);
     connect(cmdShow, &QPushButton::clicked, this, &FrmLife::cmdShowClicked);
     connect(cmdCancel, &QPushButton::clicked, this, [this] { closeListWindow(this); });
@@ -121,11 +102,6 @@ void FrmLife::optRegionClicked(int index)
         optViewClicked(0);
     }
     offerRegionList(lstRegion, kind, this);
-}
-
-void FrmLife::optTypeClicked(int index)
-{
-    txtDate->setEnabled(index == 1);
 }
 
 void FrmLife::optViewClicked(int index)

@@ -33,7 +33,6 @@ public:
 
 private:
     void optRegionClicked(int index);
-    void optTypeClicked(int index);
     void optViewClicked(int index);
     void cmdShowClicked();
     void showFirstSighting();

@@ -10,13 +10,9 @@
 #include "listwindow.h"
 
 #include <QButtonGroup>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 FrmSummary::FrmSummary(QWidget* parent)
@@ -31,22 +27,8 @@ FrmSummary::FrmSummary(QWidget* parent)
     m_regions = new QButtonGroup(this);
     QGroupBox* regions = regionFrame(m_regions, optRegion, lstRegion);
 
-    auto* types = new QButtonGroup(this);
-    auto* typeFrame = new QGroupBox(QStringLiteral("List Type"));
-    typeFrame->setObjectName(QStringLiteral("fraType"));
-    const std::array<QString, 2> typeCaptions = {QStringLiteral("Life Summary"), QStringLiteral("Summary For Year")};
-    for (int index = 0; index < 2; ++index)
-        optType[index] = optionButton(QStringLiteral("optType"), index, typeCaptions[index], types);
-    txtDate = new QLineEdit;
-    txtDate->setObjectName(QStringLiteral("txtDate"));
-    txtDate->setMaxLength(4);
-    txtDate->setFixedWidth(txtDate->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
-    auto* typeLayout = new QGridLayout(typeFrame);
-    typeLayout->addWidget(optType[0], 0, 0);
-    typeLayout->addWidget(optType[1], 1, 0);
-    typeLayout->addWidget(txtDate, 1, 1);
-    typeLayout->setColumnStretch(2, 1);
-    typeLayout->setRowStretch(2, 1);
+    QGroupBox* typeFrame = listTypeFrame(this, QStringLiteral("Life Summary"), QStringLiteral("Summary For Year"),
+                                         optType, txtDate);
 
     auto* frames = new QHBoxLayout;
     frames->addWidget(regions, 1);
@@ -57,12 +39,8 @@ FrmSummary::FrmSummary(QWidget* parent)
 
     optRegion[0]->setChecked(true);
     lstRegion->setEnabled(false);
-    optType[0]->setChecked(true);
-    txtDate->setEnabled(false);
 
-    new YearCheck(txtDate);
     connect(m_regions, &QButtonGroup::idClicked, this, &FrmSummary::optRegionClicked);
-    connect(types, &QButtonGroup::idClicked, this, [this](int index) { txtDate->setEnabled(index == 1); });
     connect(cmdShow, &QPushButton::clicked, this, &FrmSummary::cmdShowClicked);
     connect(cmdCancel, &QPushButton::clicked, this, [this] { closeListWindow(this); });
 }

@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -100,6 +101,32 @@ QGroupBox* regionFrame(QButtonGroup* group, std::array<QRadioButton*, 5>& option
     auto* layout = new QHBoxLayout(frame);
     layout->addLayout(optionColumn);
     layout->addWidget(list, 1);
+    return frame;
+}
+
+QGroupBox* listTypeFrame(QWidget* window, const QString& lifeCaption, const QString& yearCaption,
+                         std::array<QRadioButton*, 2>& options, QLineEdit*& yearBox)
+{
+    auto* group = new QButtonGroup(window);
+    auto* frame = new QGroupBox(QStringLiteral("List Type"));
+    frame->setObjectName(QStringLiteral("fraType"));
+    options[0] = optionButton(QStringLiteral("optType"), 0, lifeCaption, group);
+    options[1] = optionButton(QStringLiteral("optType"), 1, yearCaption, group);
+    yearBox = new QLineEdit;
+    yearBox->setObjectName(QStringLiteral("txtDate"));
+    yearBox->setMaxLength(4);
+    yearBox->setFixedWidth(yearBox->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+    auto* layout = new QGridLayout(frame);
+    layout->addWidget(options[0], 0, 0);
+    layout->addWidget(options[1], 1, 0);
+    layout->addWidget(yearBox, 1, 1);
+    layout->setColumnStretch(2, 1);
+    layout->setRowStretch(2, 1);
+
+    options[0]->setChecked(true);
+    yearBox->setEnabled(false);
+    new YearCheck(yearBox);
+    QObject::connect(group, &QButtonGroup::idClicked, yearBox, [yearBox](int index) { yearBox->setEnabled(index == 1); });
     return frame;
 }
 

@@ -63,6 +63,12 @@ QRadioButton* optionButton(const QString& name, int index, const QString& captio
 // right the region list lstRegion. Sets options and list.
 QGroupBox* regionFrame(QButtonGroup* group, std::array<QRadioButton*, 5>& options, QListWidget*& list);
 
+// The frame "List Type" (fraType): the options optType_0 (lifeCaption, chosen) and
+// optType_1 (yearCaption), and beside the second the year box txtDate: four digits,
+// enabled only while optType_1 is chosen, with the year check. Sets options and yearBox.
+QGroupBox* listTypeFrame(QWidget* window, const QString& lifeCaption, const QString& yearCaption,
+                         std::array<QRadioButton*, 2>& options, QLineEdit*& yearBox);
+
 // The buttons "&Show" (cmdShow) and "&Cancel" (cmdCancel) centred in a row for window.
 // Enter presses Show, in the year box too (its year is not checked then), unless the
 // focus is on a button; Esc presses Cancel.
