@@ -58,6 +58,7 @@ FrmEditList::FrmEditList(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmEditList"));
     setWindowTitle(QStringLiteral("Checklist Maintenance"));
     placeOnFirstShow(this, 500);
+    setFixedFrame(this);
     buildControls();
     setFixedSize(twipsToPixels(kWidthTwips, kHeightTwips));
     try {
