@@ -3,6 +3,7 @@
 #include "common/appdatabase.h"
 #include "common/appstate.h"
 #include "common/childwindow.h"
+#include "common/namedbutton.h"
 #include "common/placement.h"
 #include "common/prompter.h"
 #include "data/errors.h"
@@ -42,13 +43,6 @@ QString quotedLiteral(const QString& text)
     QString doubled = text;
     doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
-}
-
-QPushButton* button(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
 }
 
 }  // namespace
@@ -113,9 +107,9 @@ void FrmEditList::buildControls()
         kindLayout->addWidget(optRegion[i]);
     }
     optRegion[0]->setChecked(true);
-    cmdregion = button(QStringLiteral("cmdregion"), QStringLiteral("&OK"), regionFrame);
-    cmdAdd = button(QStringLiteral("cmdAdd"), QStringLiteral("&Add"), regionFrame);
-    cmdDelete = button(QStringLiteral("cmdDelete"), QStringLiteral("&Remove"), regionFrame);
+    cmdregion = namedButton(QStringLiteral("cmdregion"), QStringLiteral("&OK"), regionFrame);
+    cmdAdd = namedButton(QStringLiteral("cmdAdd"), QStringLiteral("&Add"), regionFrame);
+    cmdDelete = namedButton(QStringLiteral("cmdDelete"), QStringLiteral("&Remove"), regionFrame);
     auto* regionButtons = new QVBoxLayout;
     regionButtons->addWidget(cmdregion);
     regionButtons->addStretch();
@@ -129,9 +123,9 @@ void FrmEditList::buildControls()
     regionLayout->addWidget(cmbRegion);
     regionLayout->addLayout(kindRow);
 
-    cmdDeleteAll = button(QStringLiteral("cmdDeleteAll"), QStringLiteral("&Delete All"), this);
-    cmdPrint = button(QStringLiteral("cmdPrint"), QStringLiteral("&Print"), this);
-    cmdClose = button(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
+    cmdDeleteAll = namedButton(QStringLiteral("cmdDeleteAll"), QStringLiteral("&Delete All"), this);
+    cmdPrint = namedButton(QStringLiteral("cmdPrint"), QStringLiteral("&Print"), this);
+    cmdClose = namedButton(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
     for (QPushButton* b : {cmdAdd, cmdDelete, cmdDeleteAll, cmdPrint})
         b->setEnabled(false);
     auto* bottomButtons = new QHBoxLayout;

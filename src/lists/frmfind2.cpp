@@ -5,6 +5,7 @@
 #include "common/appstate.h"
 #include "common/childwindow.h"
 #include "common/fieldentry.h"
+#include "common/namedbutton.h"
 #include "common/placement.h"
 #include "common/prompter.h"
 #include "data/errors.h"
@@ -34,20 +35,15 @@ FrmFind2::FrmFind2(FrmName* names, QWidget* parent) : QDialog(parent), m_names(n
 
 void FrmFind2::buildControls()
 {
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
     lstName = new QListWidget(this);
     lstName->setObjectName(QStringLiteral("lstName"));
     txtName = new QLineEdit(this);
     txtName->setObjectName(QStringLiteral("txtName"));
     installFieldEntrySelection(txtName);
-    cmdFind = button("cmdFind", QStringLiteral("&Find First"));
-    cmdNext = button("cmdNext", QStringLiteral("Find &Next"));
-    cmdOK = button("cmdOK", QStringLiteral("&GoTo"));
-    cmdCancel = button("cmdCancel", QStringLiteral("&Cancel"));
+    cmdFind = namedButton(QStringLiteral("cmdFind"), QStringLiteral("&Find First"), this);
+    cmdNext = namedButton(QStringLiteral("cmdNext"), QStringLiteral("Find &Next"), this);
+    cmdOK = namedButton(QStringLiteral("cmdOK"), QStringLiteral("&GoTo"), this);
+    cmdCancel = namedButton(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), this);
     cmdNext->setEnabled(false);
     // Enter anywhere but on another button, the search box included, is GoTo.
     for (QPushButton* b : {cmdFind, cmdNext, cmdCancel})

@@ -7,6 +7,7 @@
 #include "common/childwindow.h"
 #include "common/fieldbinding.h"
 #include "common/fieldentry.h"
+#include "common/namedbutton.h"
 #include "common/placement.h"
 #include "common/prompter.h"
 #include "data/boundview.h"
@@ -69,17 +70,12 @@ void FrmName::buildControls()
     lblID->hide();
     grid->setFocusTarget(nameField());
 
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
-    cmdAdd = button("cmdAdd", QStringLiteral("&Add"));
-    cmdDelete = button("cmdDelete", QStringLiteral("&Delete"));
-    cmdRestore = button("cmdRestore", QStringLiteral("&Restore"));
-    cmdUpdate = button("cmdUpdate", QStringLiteral("&Update"));
-    cmdFind = button("cmdFind", QStringLiteral("&Find"));
-    cmdClose = button("cmdClose", QStringLiteral("&Close"));
+    cmdAdd = namedButton(QStringLiteral("cmdAdd"), QStringLiteral("&Add"), this);
+    cmdDelete = namedButton(QStringLiteral("cmdDelete"), QStringLiteral("&Delete"), this);
+    cmdRestore = namedButton(QStringLiteral("cmdRestore"), QStringLiteral("&Restore"), this);
+    cmdUpdate = namedButton(QStringLiteral("cmdUpdate"), QStringLiteral("&Update"), this);
+    cmdFind = namedButton(QStringLiteral("cmdFind"), QStringLiteral("&Find"), this);
+    cmdClose = namedButton(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
     cmdUpdate->setDefault(true);
     new DialogButtons(this, cmdUpdate);
 
