@@ -6,8 +6,9 @@ class QEvent;
 class QPushButton;
 class QWidget;
 
-// What Qt gives a dialog but not a child window of the main window: a fixed frame, and
-// the default and cancel buttons.
+// What Qt gives a dialog but not a child window of the main window: a fixed frame, a
+// place at the first showing, fields that know when they are left, and the default and
+// cancel buttons.
 
 // A fixed single border: title, system menu, minimise and close, no maximise. An MDI
 // frame takes them as Qt::SubWindow | kFixedFrameHints.
