@@ -358,24 +358,33 @@ std::optional<QStringList> Dynaset::valuesWithoutRow(int fromOrigin, const QStri
     return values;
 }
 
-QString Dynaset::keysetSource() const
-{
-    if (auto withoutJoin = keysetWithoutJoin())
-        return *withoutJoin;
-    QStringList aliases;
-    for (size_t o = 0; o < m_origins.size(); ++o)
-        aliases << keyAlias(int(o));
-    return QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_injected + QLatin1Char(')');
-}
-
 void Dynaset::loadKeys()
 {
     // One read transaction: the check that allows leaving out a join holds for the read.
     Transaction transaction(*m_db);
-    Statement keys(*m_db, keysetSource(), m_parameters);
-    sqlite3_stmt* stmt = keys.handle();
+    QStringList aliases;
+    for (size_t o = 0; o < m_origins.size(); ++o)
+        aliases << keyAlias(int(o));
+    auto keys = std::make_unique<Statement>(
+        *m_db, QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_injected + QLatin1Char(')'),
+        m_parameters);
+    // Checking whether the join can be left out costs about as much as reading this many
+    // rows through it, so only a longer set tries.
+    constexpr size_t joinedRows = 50000;
+    bool tried = false;
     const int origins = int(m_origins.size());
-    while (keys.next()) {
+    while (keys->next()) {
+        if (!tried && m_ids.size() == joinedRows) {
+            tried = true;
+            if (const auto withoutJoin = keysetWithoutJoin()) {
+                keys = std::make_unique<Statement>(*m_db, *withoutJoin, m_parameters);
+                m_keys.clear();
+                m_ids.clear();
+                m_nextId = 0;
+                continue;
+            }
+        }
+        sqlite3_stmt* stmt = keys->handle();
         for (int o = 0; o < origins; ++o)
             m_keys.push_back(sqlite3_column_type(stmt, o) == SQLITE_NULL ? NullKey : sqlite3_column_int64(stmt, o));
         m_ids.push_back(m_nextId++);

@@ -59,7 +59,6 @@ private:
 
     void describe(const QString& sql);
     QString injectKeys(const QString& sql);
-    QString keysetSource() const;
     std::optional<QString> keysetWithoutJoin() const;
     std::optional<QStringList> valuesWithoutRow(int fromOrigin, const QString& column, int toOrigin) const;
     void loadKeys();

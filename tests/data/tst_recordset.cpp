@@ -309,12 +309,17 @@ void TestRecordSet::joinedRowsAsTheStatementGives()
         }
     };
     // Sighting 14 has no bird (Bird_ID 0 is no row of RegionData).
-    sameRows("a sighting without its bird");
-    // Every sighting with its bird; then two whose birds are missing.
+    sameRows("a few rows, a sighting without its bird");
+    // A set long enough to be read without the join where that gives the same rows: many
+    // sightings on each day, every bird there.
     folder.exec(QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID = 14"));
+    folder.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 52000) "
+                               "INSERT INTO Sightings (Bird_ID, Date, Country) SELECT 1 + i % 12, date('1990-01-01', '+' || (i * 7919 % 3000) || ' days'), "
+                               "CASE i % 3 WHEN 0 THEN 'USA' WHEN 1 THEN 'Canada' ELSE 'Peru' END FROM n"));
     sameRows("every bird there");
-    folder.exec(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Country) VALUES (77, '1990-01-01', 'USA')"));
-    folder.exec(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Country) VALUES (-5, '2001-03-15', 'USA')"));
+    // Then some whose birds are missing.
+    folder.exec(QStringLiteral("UPDATE Sightings SET Bird_ID = CASE Sighting_ID % 3 WHEN 0 THEN 0 WHEN 1 THEN 77 ELSE -5 END "
+                               "WHERE Sighting_ID % 101 = 0"));
     sameRows("birds missing");
 }
 
