@@ -16,6 +16,7 @@
 #include "data/datetext.h"
 #include "data/errors.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -119,6 +120,8 @@ void FrmSight::buildControls()
     layout->setSpacing(twipsToPixelsY(120));
     layout->addWidget(Frame1, 1);
     layout->addLayout(buildButtonRow());
+    // The keyboard starts in the date box: "?" comes after the fields, before the buttons.
+    setTabOrder(cmbCountry, cmdBtns[Choose]);
 
     setFixedSize(twipsToPixels(8445, 3045).expandedTo(minimumSizeHint()));
 }
@@ -510,8 +513,23 @@ void FrmSight::showChooser()
             m_chooser = new FrmFind(m_view, this);
             m_chooser->setWindowFlags(Qt::Window | kFixedFrameHints);
         }
+        QWidget* frame = m_chooserWindow ? static_cast<QWidget*>(m_chooserWindow) : m_chooser.data();
+        frame->installEventFilter(this);
     }
     m_chooser->present();
+}
+
+void FrmSight::returnFromChooser()
+{
+    if (m_finished || !isVisible() || (m_chooser && m_chooser->isVisible()))
+        return;
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    else
+        activateWindow();
+    QWidget* field = m_lastField && m_lastField->isEnabled() ? m_lastField.data() : txtDate;
+    field->setFocus(Qt::OtherFocusReason);
 }
 
 QMdiArea* FrmSight::mdiArea() const
@@ -586,6 +604,12 @@ int FrmSight::fieldOf(QObject* watched) const
 
 bool FrmSight::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusOut && fieldOf(watched) >= 0) {
+        // The field the chooser gets the keyboard back into; a pick list's edit box
+        // stands for its list.
+        auto* combo = qobject_cast<QComboBox*>(watched->parent());
+        m_lastField = combo ? combo : static_cast<QWidget*>(watched);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const int field = fieldOf(watched);
@@ -594,11 +618,25 @@ bool FrmSight::eventFilter(QObject* watched, QEvent* event)
             setFieldText(Field(field), m_remembered[field]);
             return true;
         }
-    } else if (watched == txtDate && leavesControl(event)) {
+    } else if (watched == txtDate && leavesControl(event) && !rightClickOutsideFields()) {
         // After the focus change, so the check's message box does not fight it.
         QMetaObject::invokeMethod(this, &FrmSight::checkDate, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::Hide && !event->spontaneous() && m_chooser
+               && (watched == m_chooserWindow || watched == m_chooser)) {
+        // Queued: the MDI area settles its own active window first.
+        QMetaObject::invokeMethod(this, &FrmSight::returnFromChooser, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool FrmSight::rightClickOutsideFields() const
+{
+    // A right click on the free area or Frame1 opens the Items menu (Restore Fields
+    // drops a bad date); the MDI frame taking the focus for it is no leaving of the box.
+    if (!(QGuiApplication::mouseButtons() & Qt::RightButton))
+        return false;
+    QWidget* next = QApplication::focusWidget();
+    return !next || !isAncestorOf(next);
 }
 
 void FrmSight::checkDate()

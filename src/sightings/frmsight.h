@@ -86,6 +86,9 @@ private:
     void filterSightings();
     void runReport();
     void showChooserOnList();
+    // After the chooser hid: this window active again, the keyboard in the field that had
+    // it last (the date box when none had).
+    void returnFromChooser();
     void showRequeriedRows();
     void afterFailedRequery();
     void dropPendingEdit();
@@ -95,6 +98,8 @@ private:
     QString fieldText(Field field) const;
     void setFieldText(Field field, const QString& text);
     int fieldOf(QObject* watched) const;
+    // True while a press of the right button moves the focus out of this window's controls.
+    bool rightClickOutsideFields() const;
     void checkDate();
     QComboBox* pickList(PickList list) const;
     QMdiArea* mdiArea() const;
@@ -119,5 +124,6 @@ private:
     QPointer<QMenu> m_itemsMenu;
     QPointer<FrmFind> m_chooser;
     QPointer<QMdiSubWindow> m_chooserWindow;
+    QPointer<QWidget> m_lastField;
     bool m_finished = false;
 };

@@ -50,6 +50,8 @@ private slots:
     void useWithoutCurrentSighting();
     void keys();
     void mdiChild();
+    void keyboardReturns_data();
+    void keyboardReturns();
 
 private:
     void open();
@@ -367,6 +369,45 @@ void TestChooser::mdiChild()
     sightWindow->close();
     QVERIFY(!appState().sightingFormOpen);
     QTRY_VERIFY(area.subWindowList().isEmpty());
+}
+
+void TestChooser::keyboardReturns_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("Use") << QStringLiteral("cmdOK") << QStringLiteral("txtNote");
+    QTest::newRow("Cancel") << QStringLiteral("cmdCancel") << QStringLiteral("cmbSite");
+    QTest::newRow("frame closed") << QString() << QString();
+}
+
+// Hiding the chooser gives the keyboard back to the sighting window's field.
+void TestChooser::keyboardReturns()
+{
+    QFETCH(QString, leave);
+    QFETCH(QString, field);
+    QMdiArea area;
+    area.resize(1000, 700);
+    auto* sight = new FrmSight;
+    QMdiSubWindow* sightWindow = area.addSubWindow(sight);
+    sightWindow->show();
+    area.show();
+    area.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+    if (!field.isEmpty()) {
+        sight->findChild<QWidget*>(field)->setFocus();
+        QTRY_VERIFY(sight->findChild<QWidget*>(field)->hasFocus());
+    }
+    QTest::mouseClick(sight->findChild<QPushButton*>(QStringLiteral("cmdBtns_5")), Qt::LeftButton);
+    auto* chooserWindow = qobject_cast<QMdiSubWindow*>(sight->chooser()->parentWidget());
+    QCOMPARE(area.activeSubWindow(), chooserWindow);
+    if (leave.isEmpty())
+        chooserWindow->close();
+    else
+        QTest::mouseClick(sight->chooser()->findChild<QPushButton*>(leave), Qt::LeftButton);
+    QVERIFY(!chooserWindow->isVisible());
+    QTRY_COMPARE(area.activeSubWindow(), sightWindow);
+    QWidget* expected = sight->findChild<QWidget*>(field.isEmpty() ? QStringLiteral("txtDate") : field);
+    QTRY_VERIFY(expected->hasFocus());
 }
 
 QTEST_MAIN(TestChooser)

@@ -7,6 +7,8 @@
 #include "testsupport.h"
 
 #include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -51,6 +53,9 @@ private slots:
     void noteTakesThirtyCharacters();
     void entrySelectionAndRestoreFields();
     void rightClickShowsItemsMenu();
+    void rightClickWithBadDate_data();
+    void rightClickWithBadDate();
+    void keyboardStartsInDate();
 
 private:
     void open(TestAppFolder::Data data = TestAppFolder::Data::Fixture);
@@ -338,6 +343,75 @@ void TestFrmSight::rightClickShowsItemsMenu()
     // A left click shows nothing.
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, free);
     QVERIFY(!items.isVisible());
+}
+
+void TestFrmSight::rightClickWithBadDate_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("Frame1") << QStringLiteral("Frame1");
+    QTest::newRow("free area") << QString();
+}
+
+// Inside the main window's area, where the MDI frame takes the focus on a click.
+void TestFrmSight::rightClickWithBadDate()
+{
+    QFETCH(QString, target);
+    m_folder = std::make_unique<TestAppFolder>();
+    QMdiArea area;
+    area.resize(1000, 700);
+    auto* sight = new FrmSight;
+    area.addSubWindow(sight)->show();
+    area.show();
+    area.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+    QMenu items(QStringLiteral("Items"));
+    QAction* restore = items.addAction(QStringLiteral("&Restore Fields"));
+    connect(restore, &QAction::triggered, sight, &FrmSight::restoreFields);
+    sight->setItemsMenu(&items);
+
+    auto* date = sight->findChild<QLineEdit*>(QStringLiteral("txtDate"));
+    const QString stored = date->text();
+    date->setFocus();
+    QTRY_VERIFY(date->hasFocus());
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("no date"));
+    QWidget* where = target.isEmpty() ? static_cast<QWidget*>(sight) : sight->findChild<QWidget*>(target);
+    const QPoint point = target.isEmpty() ? QPoint(sight->width() - 2, sight->height() - 2) : QPoint(5, 5);
+    QTest::mouseClick(where, Qt::RightButton, {}, point);
+    QTRY_VERIFY(items.isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_prompter->texts(), QStringList());
+    restore->trigger();
+    items.close();
+    QCOMPARE(date->text(), stored);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_prompter->texts(), QStringList());
+}
+
+void TestFrmSight::keyboardStartsInDate()
+{
+    open();
+    // The main window focuses the first control of the chain that takes Tab.
+    QWidget* first = m_window->nextInFocusChain();
+    while (!(first->focusPolicy() & Qt::TabFocus) || !first->isEnabled())
+        first = first->nextInFocusChain();
+    QCOMPARE(first->objectName(), QStringLiteral("txtDate"));
+    first->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        // A pick list's edit box stands for its list.
+        if (auto* combo = qobject_cast<QComboBox*>(focused->parentWidget()))
+            focused = combo;
+        order.append(focused->objectName());
+    }
+    QCOMPARE(order, QStringList({"cmbType", "cmbSite", "cmbCounty", "cmbState", "txtNote", "cmbCountry",
+                                 "cmdBtns_5", "cmdBtns_0", "cmdBtns_1"}));
+    // Enter in the date box presses Update, not "?".
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Return);
+    QVERIFY(!m_window->chooser());
 }
 
 QTEST_MAIN(TestFrmSight)
