@@ -171,7 +171,7 @@ void FrmRegionList::openView()
         showFailure(e, this);
     }
     grid->followView();
-    setState(m_traits.handlesEmpty && !hasRows() ? State::Empty : State::Browsing);
+    setState(hasRows() ? State::Browsing : State::Empty);
 }
 
 void FrmRegionList::setState(State state)
@@ -263,7 +263,7 @@ void FrmRegionList::deleteRow()
         showFailure(e, this);
         return;
     }
-    if (m_traits.handlesEmpty && !hasRows())
+    if (!hasRows())
         setState(State::Empty);
     else
         txtName->setFocus(Qt::OtherFocusReason);
@@ -278,7 +278,8 @@ void FrmRegionList::restore()
 // Leaving the name field.
 void FrmRegionList::nameCheck()
 {
-    if (m_traits.handlesEmpty && !hasRows())
+    // Without a current row the field shows nothing to check.
+    if (!Data1->hasRecordSet() || !Data1->recordSet().hasCurrent())
         return;
     m_checking = true;
     if (txtName->text().trimmed().isEmpty()) {

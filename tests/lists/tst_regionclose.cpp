@@ -28,6 +28,8 @@ private slots:
     void closeRightAfterAddIsRefused();
     void firstRowWithoutNameRefusesClose();
     void emptyRegionListCloses();
+    void emptyRegionListState_data();
+    void emptyRegionListState();
     void siteListEmptyState();
     void deletingLastSiteEntersEmptyState();
 };
@@ -156,6 +158,32 @@ void TestRegionClose::emptyRegionListCloses()
     QVERIFY(w.close());
     QCOMPARE(prompter.prompts.size(), 0);
     QCOMPARE(sighting.calls, QStringList{});
+}
+
+void TestRegionClose::emptyRegionListState_data()
+{
+    QTest::addColumn<RegionList>("list");
+    QTest::newRow("country") << RegionList::Country;
+    QTest::newRow("state") << RegionList::State;
+    QTest::newRow("county") << RegionList::County;
+}
+
+// No rows: nothing to delete, restore or update, and Close asks for no name.
+void TestRegionClose::emptyRegionListState()
+{
+    QFETCH(RegionList, list);
+    TestAppFolder app(TestAppFolder::Data::Empty);
+    RecordingPrompter prompter;
+    FrmRegionList w(list);
+    showActive(w);
+    QVERIFY(button(w, "cmdAdd")->isEnabled());
+    QVERIFY(!button(w, "cmdDelete")->isEnabled());
+    QVERIFY(!button(w, "cmdRestore")->isEnabled());
+    QVERIFY(!button(w, "cmdUpdate")->isEnabled());
+    nameField(w)->setFocus();
+    click(w, "cmdClose");
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(prompter.texts(), QStringList());
 }
 
 void TestRegionClose::siteListEmptyState()
