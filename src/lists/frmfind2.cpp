@@ -31,6 +31,8 @@ FrmFind2::FrmFind2(FrmName* names, QWidget* parent) : QDialog(parent), m_names(n
     buildControls();
     setFixedSize(twipsToPixels(6300, 4800));
     fillList();
+    // Typing at opening fills the search box; the list keeps its first entry selected.
+    txtName->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmFind2::buildControls()

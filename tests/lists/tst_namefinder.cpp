@@ -46,6 +46,7 @@ private slots:
     void doubleClickRunsGoTo();
     void cancelLeavesNamesWindow();
     void findButtonOpensModalFinder();
+    void opensWithKeyboardInSearchBox();
 };
 
 void TestNameFinder::opensWithEveryNameInQueryOrder()
@@ -212,6 +213,21 @@ void TestNameFinder::findButtonOpensModalFinder()
     QVERIFY(sawModal);
     QCOMPARE(currentID(names), 8);
     QCOMPARE(prompter.prompts.size(), 0);
+}
+
+void TestNameFinder::opensWithKeyboardInSearchBox()
+{
+    TestAppFolder app;
+    RecordingPrompter prompter;
+    FrmName names;
+    FrmFind2 f(&names);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    auto* box = f.findChild<QLineEdit*>(QStringLiteral("txtName"));
+    QTRY_COMPARE(QApplication::focusWidget(), box);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("jay"));
+    QCOMPARE(box->text(), QStringLiteral("jay"));
+    QCOMPARE(selectedRow(f), 0);
 }
 
 QTEST_MAIN(TestNameFinder)
