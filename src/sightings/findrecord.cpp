@@ -65,16 +65,30 @@ FrmFindRecord::FrmFindRecord(std::function<BoundView*()> sightingView, QWidget* 
     cmdNext = new QPushButton(QStringLiteral("&Next"), this);
     cmdNext->setObjectName(QStringLiteral("cmdNext"));
 
+    // The two buttons alike, as wide as the operator list above First.
+    const int buttonWidth = std::max({cmdFirst->sizeHint().width(), cmdNext->sizeHint().width(),
+                                      Combo[1]->sizeHint().width()});
+    cmdFirst->setFixedWidth(buttonWidth);
+    cmdNext->setFixedWidth(buttonWidth);
+
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Field"), this), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Operator"), this), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Criteria"), this), 0, 2);
+    const char* const labels[] = {"lblField", "lblOperator", "lblCriteria"};
+    const QStringList captions{QStringLiteral("Field"), QStringLiteral("Operator"), QStringLiteral("Criteria")};
+    for (int column = 0; column < 3; ++column) {
+        auto* label = new QLabel(captions[column], this);
+        label->setObjectName(QLatin1String(labels[column]));
+        grid->addWidget(label, 0, column, Qt::AlignBottom);
+    }
     grid->addWidget(Combo[0], 1, 0);
     grid->addWidget(Combo[1], 1, 1);
     grid->addWidget(txtValue, 1, 2);
-    grid->addWidget(cmdFirst, 2, 1);
-    grid->addWidget(cmdNext, 2, 2);
+    grid->addWidget(cmdFirst, 2, 1, Qt::AlignLeft);
+    grid->addWidget(cmdNext, 2, 2, Qt::AlignLeft);
     grid->setColumnStretch(2, 1);
+    // The window's spare height goes above the captions and below the buttons, so each
+    // caption sits right over its box.
+    grid->setRowStretch(0, 1);
+    grid->setRowStretch(3, 1);
 
     connect(cmdFirst, &QPushButton::clicked, this, &FrmFindRecord::findFirst);
     connect(cmdNext, &QPushButton::clicked, this, &FrmFindRecord::findNext);

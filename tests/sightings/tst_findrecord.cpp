@@ -40,6 +40,7 @@ private slots:
     void conditionCannotBeFormed_data();
     void conditionCannotBeFormed();
     void emptyOrClosedViewDoesNothing();
+    void captionsOverTheirBoxesAndButtonsAlike();
 
 private:
     // Chooses field, operator and criteria as the user would, then clicks the button.
@@ -264,6 +265,24 @@ void TestFindRecord::emptyOrClosedViewDoesNothing()
     QTest::mouseClick(orphan.cmdFirst, Qt::LeftButton);
     QTest::mouseClick(orphan.cmdNext, Qt::LeftButton);
     QVERIFY(m_prompter->prompts.isEmpty());
+}
+
+void TestFindRecord::captionsOverTheirBoxesAndButtonsAlike()
+{
+    m_find->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_find.get()));
+    const QList<QPair<QString, QString>> pairs{{"lblField", "Combo_0"}, {"lblOperator", "Combo_1"},
+                                               {"lblCriteria", "txtValue"}};
+    for (const auto& [labelName, boxName] : pairs) {
+        const QRect label = m_find->findChild<QLabel*>(labelName)->geometry();
+        const QRect box = m_find->findChild<QWidget*>(boxName)->geometry();
+        QCOMPARE(label.left(), box.left());
+        const int gap = box.top() - label.bottom();
+        QVERIFY2(gap > 0 && gap <= 12, qPrintable(QStringLiteral("%1: %2 px").arg(labelName).arg(gap)));
+    }
+    QCOMPARE(m_find->cmdFirst->width(), m_find->cmdNext->width());
+    QCOMPARE(m_find->cmdFirst->x(), m_find->findChild<QWidget*>("Combo_1")->x());
+    QCOMPARE(m_find->cmdNext->x(), m_find->txtValue->x());
 }
 
 QTEST_MAIN(TestFindRecord)
