@@ -87,6 +87,9 @@ FrmLife::FrmLife(QWidget* parent)
     optView[0]->setChecked(true);
     optView[1]->setEnabled(false);
 
+    // The design's size, grown where the desktop's font needs more for the frames and buttons.
+    setFixedSize(size().expandedTo(minimumSizeHint()));
+
     connect(m_regions, &QButtonGroup::idClicked, this, &FrmLife::optRegionClicked);
     connect(views, &QButtonGroup::idClicked, this, &FrmLife::optViewClicked);
     connect(cmdShow, &QPushButton::clicked, this, &FrmLife::cmdShowClicked);

@@ -42,6 +42,9 @@ FrmSummary::FrmSummary(QWidget* parent)
     optRegion[0]->setChecked(true);
     lstRegion->setEnabled(false);
 
+    // The design's size, grown where the desktop's font needs more for the frames and buttons.
+    setFixedSize(size().expandedTo(minimumSizeHint()));
+
     connect(m_regions, &QButtonGroup::idClicked, this, &FrmSummary::optRegionClicked);
     connect(cmdShow, &QPushButton::clicked, this, &FrmSummary::cmdShowClicked);
     connect(cmdCancel, &QPushButton::clicked, this, [this] { closeListWindow(this); });

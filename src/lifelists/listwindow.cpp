@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 ShowRun::ShowRun(QPushButton* show, QPushButton* cancel)
@@ -98,6 +99,9 @@ QGroupBox* regionFrame(QButtonGroup* group, std::array<QRadioButton*, 5>& option
     optionColumn->addStretch();
     list = new QListWidget;
     list->setObjectName(QStringLiteral("lstRegion"));
+    // Room for a country name of some length beside its scroll bar.
+    list->setMinimumWidth(list->fontMetrics().horizontalAdvance(QStringLiteral("United Arab Emirates"))
+                          + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * list->frameWidth() + 8);
     auto* layout = new QHBoxLayout(frame);
     layout->addLayout(optionColumn);
     layout->addWidget(list, 1);

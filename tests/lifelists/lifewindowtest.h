@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 template <class T>
@@ -50,6 +51,23 @@ inline void chooseYear(QWidget& window, const QString& yearText)
     clickOption(option(window, "optType", yearText.isNull() ? 0 : 1));
     if (!yearText.isNull())
         control<QLineEdit>(window, QStringLiteral("txtDate"))->setText(yearText);
+}
+
+// Shows window with the country list: every name in it whole, and the Show and Cancel
+// buttons inside the window.
+inline void verifyCountryListRoom(QWidget& window)
+{
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    chooseRegion(window, 2, QString());
+    auto* list = control<QListWidget>(window, QStringLiteral("lstRegion"));
+    QVERIFY(list->count() > 0);
+    QCoreApplication::processEvents();
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    // A long name of the starter's country list shows whole too.
+    QVERIFY(list->viewport()->width() > list->fontMetrics().horizontalAdvance(QStringLiteral("United Arab Emirates")));
+    for (const char* name : {"cmdShow", "cmdCancel"})
+        QVERIFY2(window.rect().contains(control<QPushButton>(window, QLatin1String(name))->geometry()), name);
 }
 
 inline void pressShow(QWidget& window)

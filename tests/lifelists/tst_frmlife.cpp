@@ -57,6 +57,7 @@ class TestFrmLife : public QObject {
 
 private slots:
     void initialState();
+    void countryListRoom();
     void regionOptionsFillTheList();
     void worldSwitchesBackToFirstSightings();
     void listTypeAndView();
@@ -595,6 +596,14 @@ void TestFrmLife::checklistUnavailable()
     // Esc closes the window.
     QTest::keyClick(&w, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
+}
+
+void TestFrmLife::countryListRoom()
+{
+    TestAppFolder app;
+    RecordingPrompter prompts;
+    FrmLife w;
+    verifyCountryListRoom(w);
 }
 
 QTEST_MAIN(TestFrmLife)

@@ -31,6 +31,7 @@ class TestFrmSummary : public QObject {
 
 private slots:
     void controls();
+    void countryListRoom();
     void summaries_data();
     void summaries();
     void noSelectionLeftFromAnEarlierRun();
@@ -227,6 +228,14 @@ void TestFrmSummary::enterInYearBoxSkipsTheCheck()
     QVERIFY(!w.isVisible());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(markedSightings(app), Ids{7});
+}
+
+void TestFrmSummary::countryListRoom()
+{
+    TestAppFolder app;
+    RecordingPrompter prompts;
+    FrmSummary w;
+    verifyCountryListRoom(w);
 }
 
 QTEST_MAIN(TestFrmSummary)
