@@ -425,6 +425,8 @@ const QVariantList& Dynaset::row(int position) const
             for (int i = 0; i < origin.columns.size(); ++i)
                 values[origin.columns.at(i)] = origin.reader->value(i);
         }
+        // A statement left on its row keeps a read open, which blocks dropping a table.
+        origin.reader->reset();
     }
     for (int origin : m_columnOrigin)
         expressions = expressions || origin < 0;

@@ -123,6 +123,11 @@ bool Statement::next()
     m_db.raise(rc);
 }
 
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
 int Statement::run()
 {
     while (next()) {

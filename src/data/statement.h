@@ -23,6 +23,8 @@ public:
     void bind(const QVariantList& parameters);
     // Steps to the next row; false at the end. A statement without rows runs to the end.
     bool next();
+    // Ends the current run, so the statement holds no read open on its tables.
+    void reset();
     // Runs to the end (for statements without rows); returns the rows changed.
     int run();
 

@@ -33,6 +33,7 @@ private slots:
     void snapshotIsReadOnly();
     void viewWritesItsTable();
     void rowsShowWritesMadeElsewhere();
+    void readingRowsHoldsNoTableOpen();
     void joinedRowsAsTheStatementGives_data();
     void joinedRowsAsTheStatementGives();
 };
@@ -321,6 +322,17 @@ void TestRecordSet::joinedRowsAsTheStatementGives()
     folder.exec(QStringLiteral("UPDATE Sightings SET Bird_ID = CASE Sighting_ID % 3 WHEN 0 THEN 0 WHEN 1 THEN 77 ELSE -5 END "
                                "WHERE Sighting_ID % 101 = 0"));
     sameRows("birds missing");
+}
+
+void TestRecordSet::readingRowsHoldsNoTableOpen()
+{
+    TestAppFolder folder;
+    auto rs = sightingView(folder);
+    QCOMPARE(rs->value(QStringLiteral("Name")).toString(), QStringLiteral("American Robin"));
+    // Dropping a table fails while any statement still stands on a row.
+    folder.db().execute(QStringLiteral("CREATE TEMP TABLE scratch (id INTEGER PRIMARY KEY)"));
+    folder.db().execute(QStringLiteral("DROP TABLE temp.scratch"));
+    QCOMPARE(rs->value(QStringLiteral("Site")).toString(), QStringLiteral("Prospect Park"));
 }
 
 QTEST_GUILESS_MAIN(TestRecordSet)
