@@ -133,10 +133,7 @@ void FrmLife::showFirstSighting()
 {
     Database& db = requireAppDatabase();
     const RegionChoice region = choice();
-    runMarking(db, [&] {
-        clearSightingMarks(db);
-        markFirstSightings(db, region);
-    });
+    replaceFirstSightingMarks(db, region);
     m_firstSightingReport.setSortField(0, firstSightingSortKey(sortIndex()));
     applyReport(m_firstSightingReport, firstSightingReport(region.kind, region.name, yearText()),
                 appState().appFolder);
