@@ -210,9 +210,13 @@ void FrmMain::fitFrame(QMdiSubWindow* sub)
     // The frame sizes itself from the layout's hint; a fixed-size window would sit in a
     // larger frame with empty bands around it.
     QWidget* window = sub->widget();
-    if (window->minimumSize() != window->maximumSize() || !sub->layout())
+    if (window->minimumSize() != window->maximumSize())
         return;
-    sub->resize(window->minimumSize().grownBy(sub->layout()->contentsMargins()));
+    // The frame's own margins hold its title bar and border; its layout may add more.
+    QMargins margins = sub->contentsMargins();
+    if (sub->layout())
+        margins += sub->layout()->contentsMargins();
+    sub->resize(window->minimumSize().grownBy(margins));
 }
 
 void FrmMain::focusFirstField(QWidget* window)

@@ -3,7 +3,6 @@
 #include "app/windows.h"
 #include "testsupport.h"
 
-#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -36,8 +35,14 @@ private slots:
         QVERIFY(window);
         auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
         QVERIFY(frame);
-        const QMargins margins = frame->layout()->contentsMargins();
-        QCOMPARE(frame->size(), window->size().grownBy(margins));
+        // The whole window shows inside the frame's border and title bar, without bands.
+        const QRect inside = frame->contentsRect();
+        QVERIFY2(inside.contains(window->geometry()), qPrintable(QStringLiteral("window %1x%2 at %3,%4 in %5x%6 at %7,%8")
+                     .arg(window->width()).arg(window->height()).arg(window->x()).arg(window->y())
+                     .arg(inside.width()).arg(inside.height()).arg(inside.x()).arg(inside.y())));
+        QVERIFY(frame->contentsMargins().top() > frame->contentsMargins().bottom());
+        const QSize band = inside.size() - window->size();
+        QVERIFY2(band.width() <= 4 && band.height() <= 4, qPrintable(QStringLiteral("%1x%2").arg(band.width()).arg(band.height())));
         QVERIFY2(window->isAncestorOf(QApplication::focusWidget()),
                  qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("no focus")));
         QVERIFY(prompts.prompts.isEmpty());
