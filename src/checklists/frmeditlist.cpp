@@ -174,7 +174,7 @@ void FrmEditList::loadBirdNames()
 
 void FrmEditList::fillRegions(RegionKindId kind)
 {
-    const QStringList names = checklistRegionNames(requireAppDatabase(), regionKind(kind));
+    const QStringList names = checklistRegionNames(requireAppDatabase(), regionTable(kind));
     cmbRegion->clear();
     cmbRegion->addItems(names);
     cmbRegion->setCurrentIndex(names.isEmpty() ? -1 : 0);
@@ -240,7 +240,7 @@ FrmEditList::Checklist FrmEditList::openChecklist(const QString& code) const
 void FrmEditList::cmdregionClicked()
 {
     try {
-        const RegionKind& kind = regionKind(selectedKind());
+        const RegionTable& kind = regionTable(selectedKind());
         const QString name = cmbRegion->currentText();
         const std::optional<QString> code = regionCode(requireAppDatabase(), kind, name);
         if (!code) {
@@ -353,7 +353,7 @@ void FrmEditList::cmdPrintClicked()
 {
     try {
         Database& db = requireAppDatabase();
-        const RegionKind& kind = regionKind(selectedKind());
+        const RegionTable& kind = regionTable(selectedKind());
         const QString name = cmbRegion->currentText();
         const std::optional<QString> code = regionCode(db, kind, name);
         if (!code) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "regionkind.h"
+#include "regiontable.h"
 #include "reports/reportobject.h"
 
 #include <QList>

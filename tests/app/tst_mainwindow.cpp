@@ -379,8 +379,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
         main().findChild<QAction*>(entry)->trigger();
         QWidget* open = main().openWindow(window);
-        if (!open)
-            QSKIP("this build has no such window yet");
+        QVERIFY(open);
         QCOMPARE(open->objectName(), objectName);
         QVERIFY(m_prompts->prompts.isEmpty());
         main().findChild<QAction*>(entry)->trigger();

@@ -28,7 +28,7 @@ private:
     {
         QWidget* w = m_main->showWindow(which);
         if (!w)
-            QTest::qSkip("this build lacks a window the test needs", __FILE__, __LINE__);
+            QTest::qFail("the main window did not open the window", __FILE__, __LINE__);
         return w;
     }
     QMdiSubWindow* frameOf(QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }

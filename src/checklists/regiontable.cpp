@@ -1,4 +1,4 @@
-#include "regionkind.h"
+#include "regiontable.h"
 
 #include "data/database.h"
 #include "data/recordset.h"
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <array>
 
-const RegionKind& regionKind(RegionKindId id)
+const RegionTable& regionTable(RegionKindId id)
 {
-    static const std::array<RegionKind, 3> kinds{{
+    static const std::array<RegionTable, 3> kinds{{
         {QStringLiteral("Countries"), QStringLiteral("Country"), QStringLiteral("countryID"),
          QStringLiteral("XXX"),
          QStringLiteral("A checklist does not exist for this Country. Can not prepare report.")},
@@ -22,13 +22,13 @@ const RegionKind& regionKind(RegionKindId id)
     return kinds[static_cast<size_t>(id)];
 }
 
-bool isPlaceholderCode(const RegionKind& kind, const QVariant& code)
+bool isPlaceholderCode(const RegionTable& kind, const QVariant& code)
 {
     return !code.isValid() || code.isNull()
         || code.toString().compare(kind.placeholder, Qt::CaseInsensitive) == 0;
 }
 
-QStringList checklistRegionNames(Database& db, const RegionKind& kind)
+QStringList checklistRegionNames(Database& db, const RegionTable& kind)
 {
     QStringList names;
     auto rows = db.openRecordSet(kind.table, RecordSetKind::Snapshot);
@@ -44,7 +44,7 @@ QStringList checklistRegionNames(Database& db, const RegionKind& kind)
     return names;
 }
 
-std::optional<QString> regionCode(Database& db, const RegionKind& kind, const QString& name)
+std::optional<QString> regionCode(Database& db, const RegionTable& kind, const QString& name)
 {
     auto rows = db.openRecordSet(kind.table, RecordSetKind::Snapshot);
     rows->findFirst(Condition{kind.nameColumn, CompareOp::Equal, name});
