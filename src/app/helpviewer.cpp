@@ -59,10 +59,11 @@ HelpViewer::HelpViewer(QWidget* owner)
     splitter->addWidget(side);
     splitter->addWidget(txtTopic);
     splitter->setStretchFactor(1, 3);
-    splitter->setSizes({twipsToPixelsX(3200), twipsToPixelsX(7800)});
+    // Wide enough for the longest topic title ("Where your data lives and how to back it up").
+    splitter->setSizes({twipsToPixelsX(4600), twipsToPixelsX(7800)});
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(splitter);
-    resize(twipsToPixels(11000, 8000));
+    resize(twipsToPixels(12400, 8000));
 
     connect(txtSearch, &QLineEdit::returnPressed, this, &HelpViewer::runSearch);
     connect(txtSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
