@@ -16,6 +16,7 @@
 #include "data/datetext.h"
 #include "data/errors.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
@@ -651,11 +652,23 @@ void FrmSight::checkDate()
 void FrmSight::mouseReleaseEvent(QMouseEvent* event)
 {
     // Releases over Frame1 and its captions come here too: they do not take the mouse.
-    if (event->button() == Qt::RightButton && m_itemsMenu) {
+    if (event->button() == Qt::RightButton && m_itemsMenu && overFreeArea(event->position().toPoint())) {
         m_itemsMenu->popup(event->globalPosition().toPoint());
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+bool FrmSight::overFreeArea(const QPoint& pos) const
+{
+    for (const QWidget* w = childAt(pos); w && w != this; w = w->parentWidget()) {
+        if (w == Frame1)
+            return true;
+        // Buttons and the navigation bar pass a right click on to the window.
+        if (w->isEnabled() && (qobject_cast<const QAbstractButton*>(w) || w == Data1Bar))
+            return false;
+    }
+    return true;
 }
 
 void FrmSight::closeEvent(QCloseEvent* event)

@@ -343,6 +343,11 @@ void TestFrmSight::rightClickShowsItemsMenu()
     // A left click shows nothing.
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, free);
     QVERIFY(!items.isVisible());
+    // A button and the navigation bar are no free area.
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdBtns_0")), Qt::RightButton);
+    QTest::mouseClick(child<QToolButton>(QStringLiteral("navPrevious")), Qt::RightButton);
+    QTest::qWait(50);
+    QVERIFY(!items.isVisible());
 }
 
 void TestFrmSight::rightClickWithBadDate_data()
