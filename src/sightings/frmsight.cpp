@@ -16,7 +16,6 @@
 #include "data/datetext.h"
 #include "data/errors.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
@@ -664,8 +663,9 @@ bool FrmSight::overFreeArea(const QPoint& pos) const
     for (const QWidget* w = childAt(pos); w && w != this; w = w->parentWidget()) {
         if (w == Frame1)
             return true;
-        // Buttons and the navigation bar pass a right click on to the window.
-        if (w->isEnabled() && (qobject_cast<const QAbstractButton*>(w) || w == Data1Bar))
+        // Buttons, pick lists and the navigation bar pass a right click on to the window;
+        // captions and disabled controls are part of its area.
+        if (w->isEnabled() && !qobject_cast<const QLabel*>(w))
             return false;
     }
     return true;

@@ -100,8 +100,8 @@ private:
     int fieldOf(QObject* watched) const;
     // True while a press of the right button moves the focus out of this window's controls.
     bool rightClickOutsideFields() const;
-    // True when pos (in the window) is the free area or Frame1: not over a working button
-    // or the navigation bar. A disabled control leaves its clicks to the window.
+    // True when pos (in the window) is the free area, Frame1 or a caption: not over a
+    // working control. A disabled control leaves its clicks to the window.
     bool overFreeArea(const QPoint& pos) const;
     void checkDate();
     QComboBox* pickList(PickList list) const;

@@ -343,11 +343,19 @@ void TestFrmSight::rightClickShowsItemsMenu()
     // A left click shows nothing.
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, free);
     QVERIFY(!items.isVisible());
-    // A button and the navigation bar are no free area.
+    // A button, a pick list's arrow and the navigation bar are no free area.
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdBtns_0")), Qt::RightButton);
     QTest::mouseClick(child<QToolButton>(QStringLiteral("navPrevious")), Qt::RightButton);
+    auto* site = child<QComboBox>(QStringLiteral("cmbSite"));
+    QTest::mouseClick(site, Qt::RightButton, {}, QPoint(site->width() - 4, site->height() / 2));
     QTest::qWait(50);
     QVERIFY(!items.isVisible());
+    // A disabled control leaves the click to the window.
+    auto* type = child<QComboBox>(QStringLiteral("cmbType"));
+    type->setEnabled(false);
+    QTest::mouseClick(type, Qt::RightButton, {}, QPoint(type->width() - 4, type->height() / 2));
+    QTRY_VERIFY(items.isVisible());
+    items.close();
 }
 
 void TestFrmSight::rightClickWithBadDate_data()
