@@ -56,9 +56,9 @@ CREATE INDEX Sightings_Country ON Sightings (Country, Bird_ID, Date);
 CREATE INDEX Sightings_State ON Sightings (State, Bird_ID, Date);
 CREATE INDEX Sightings_District ON Sightings (District, Bird_ID, Date);
 CREATE INDEX Sightings_Date ON Sightings (Date, Sighting_ID, Bird_ID);
-CREATE INDEX Sightings_Marked ON Sightings (Mark) WHERE Mark <> '';
+CREATE INDEX Sightings_Marked ON Sightings (Mark) WHERE Mark IS NOT '';
 CREATE INDEX RegionData_SortOrder ON RegionData (SortOrder);
-CREATE INDEX RegionData_Marked ON RegionData (Mark) WHERE Mark <> '';
+CREATE INDEX RegionData_Marked ON RegionData (Mark) WHERE Mark IS NOT '';
 
 -- Saved queries the program opens by name.
 CREATE VIEW AllNames AS

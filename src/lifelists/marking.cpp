@@ -131,7 +131,7 @@ QStringList regionNames(Database& db, RegionKind kind)
 void clearSightingMarks(Database& db)
 {
     // Same result as clearing every row, but only the few marked rows are written.
-    db.execute(QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark <> ''"));
+    db.execute(QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark IS NOT ''"));
 }
 
 namespace {
@@ -190,7 +190,7 @@ void replaceFirstSightingMarks(Database& db, const RegionChoice& choice)
     const SqlQuery firsts = firstSightingsQuery(choice);
     db.execute(QStringLiteral("CREATE TEMP TABLE sorvi_firsts (id INTEGER PRIMARY KEY)"));
     db.execute(QStringLiteral("INSERT INTO temp.sorvi_firsts ") + firsts.text, firsts.parameters);
-    db.execute(QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark <> '' "
+    db.execute(QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark IS NOT '' "
                               "AND Sighting_ID NOT IN (SELECT id FROM temp.sorvi_firsts)"));
     // Mark compares without case: "t" is no "T" here.
     db.execute(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (SELECT id FROM temp.sorvi_firsts) "
@@ -273,7 +273,7 @@ std::optional<QString> checklistCode(Database& db, RegionKind kind, const QStrin
 
 void clearChecklistMarks(Database& db)
 {
-    db.execute(QStringLiteral("UPDATE RegionData SET Mark = '' WHERE Mark <> ''"));
+    db.execute(QStringLiteral("UPDATE RegionData SET Mark = '' WHERE Mark IS NOT ''"));
 }
 
 void markChecklistBirds(Database& db, const QString& code, const RegionChoice& choice)

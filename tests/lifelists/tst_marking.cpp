@@ -292,16 +292,19 @@ void TestMarking::clearingTouchesOnlyMarkedRows()
     TestAppFolder app;
     app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (3, 7)"));
     app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'x' WHERE Sighting_ID = 9"));
+    // A database written by another program may hold no mark at all: it is cleared too.
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = NULL WHERE Sighting_ID = 11"));
     const int before = app.scalar(QStringLiteral("SELECT total_changes()")).toInt();
     clearSightingMarks(app.db());
-    // Only the three marked rows were written.
-    QCOMPARE(app.scalar(QStringLiteral("SELECT total_changes()")).toInt() - before, 3);
+    // Only the four marked rows were written.
+    QCOMPARE(app.scalar(QStringLiteral("SELECT total_changes()")).toInt() - before, 4);
     QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = ''")), 14);
-    const QString plan = queryPlan(app.db(), {QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark <> ''")})
+    const QString plan = queryPlan(app.db(), {QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark IS NOT ''")})
                              .join(QLatin1Char('\n'));
     QVERIFY2(plan.contains(QStringLiteral("Sightings_Marked")), qPrintable(plan));
 
     app.exec(QStringLiteral("UPDATE RegionData SET Mark = 'F' WHERE Bird_ID IN (2, 5)"));
+    app.exec(QStringLiteral("UPDATE RegionData SET Mark = NULL WHERE Bird_ID = 7"));
     clearChecklistMarks(app.db());
     QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM RegionData WHERE Mark = ''")), 12);
 }
