@@ -13,11 +13,9 @@
 #include <cstdio>
 #include <sqlite3.h>
 
-#ifdef SORVI_BENCH_APP
 #include "app/frmmain.h"
 #include "app/frmsplash.h"
 #include "common/appstate.h"
-#endif
 
 namespace {
 
@@ -96,7 +94,6 @@ int childBareStartup(const QString& databasePath)
     return 0;
 }
 
-#ifdef SORVI_BENCH_APP
 int childStartup(const QString& folder)
 {
     // As main() does, with the splash interval tests use.
@@ -114,7 +111,6 @@ int childStartup(const QString& folder)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
 }
-#endif
 
 void benchStartup(BenchContext& ctx)
 {
@@ -125,7 +121,6 @@ void benchStartup(BenchContext& ctx)
         return;
     }
     ctx.recordMs(QStringLiteral("start.bare"), bare, QStringLiteral("%1 MB").arg(bareRss));
-#ifdef SORVI_BENCH_APP
     double sorvi = 0;
     const QString rss = startupCell(ctx, QStringLiteral("startup"), ctx.folder, &sorvi);
     if (rss.isEmpty())
@@ -133,5 +128,4 @@ void benchStartup(BenchContext& ctx)
     else
         ctx.recordMs(QStringLiteral("start.sorvi"), sorvi,
                      QStringLiteral("%1× bare, %2 MB").arg(sorvi / bare, 0, 'f', 2).arg(rss));
-#endif
 }

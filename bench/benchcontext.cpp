@@ -14,11 +14,6 @@ void ResultTable::setCell(const QString& key, int column, const QString& text)
     m_cells[key][column] = text;
 }
 
-void ResultTable::fillRow(const QString& key, const QString& text)
-{
-    m_cells[key][-1] = text;
-}
-
 QString ResultTable::markdown(const QStringList& columnHeadings) const
 {
     QString out = QStringLiteral("| measurement | ") + columnHeadings.join(QStringLiteral(" | "))
@@ -30,7 +25,7 @@ QString ResultTable::markdown(const QStringList& columnHeadings) const
         const QMap<int, QString> cells = m_cells.value(row.key);
         out += QStringLiteral("| ") + row.label;
         for (int c = 0; c < columnHeadings.size(); ++c)
-            out += QStringLiteral(" | ") + cells.value(c, cells.value(-1, QStringLiteral("-")));
+            out += QStringLiteral(" | ") + cells.value(c, QStringLiteral("-"));
         out += QStringLiteral(" | ") + row.budget + QStringLiteral(" |\n");
     }
     return out;

@@ -18,8 +18,6 @@ public:
     };
     void addRow(const QString& key, const QString& label, const QString& budget);
     void setCell(const QString& key, int column, const QString& text);
-    // Every cell of the row gets text (for measurements that were not built).
-    void fillRow(const QString& key, const QString& text);
     // A markdown table with one column per size.
     QString markdown(const QStringList& columnHeadings) const;
 

@@ -30,50 +30,16 @@ struct Row {
     const char* budget;
 };
 
-// A measurement group: its rows and its function, null while its area is not built.
+// A measurement group: its rows and its function.
 struct Group {
-    const char* area;
     void (*run)(BenchContext&);
     QList<Row> rows;
 };
 
-#ifdef SORVI_BENCH_LIFELISTS
-constexpr auto kFirstSightings = &benchFirstSightings;
-constexpr auto kChecklistMarks = &benchChecklistMarks;
-#else
-constexpr void (*kFirstSightings)(BenchContext&) = nullptr;
-constexpr void (*kChecklistMarks)(BenchContext&) = nullptr;
-#endif
-#ifdef SORVI_BENCH_VIEW
-constexpr auto kSightingView = &benchSightingView;
-#else
-constexpr void (*kSightingView)(BenchContext&) = nullptr;
-#endif
-#ifdef SORVI_BENCH_FILTER
-constexpr auto kFilterApply = &benchFilterApply;
-#else
-constexpr void (*kFilterApply)(BenchContext&) = nullptr;
-#endif
-#ifdef SORVI_BENCH_REPORTS
-constexpr auto kReports = &benchReports;
-#else
-constexpr void (*kReports)(BenchContext&) = nullptr;
-#endif
-#ifdef SORVI_BENCH_LISTS
-constexpr auto kNamesWindow = &benchNamesWindow;
-#else
-constexpr void (*kNamesWindow)(BenchContext&) = nullptr;
-#endif
-#ifdef SORVI_BENCH_CHECKLISTS
-constexpr auto kChecklistWindow = &benchChecklistWindow;
-#else
-constexpr void (*kChecklistWindow)(BenchContext&) = nullptr;
-#endif
-
 QList<Group> groups()
 {
     return {
-        {"lifelists", kFirstSightings,
+        {&benchFirstSightings,
          {{"mark.world.set", "World life: clear + mark + commit, set-based, same list again", "≤ 1.0× at 10^6"},
           {"mark.world.replace", "World life: marks replaced + commit, after the country year list", "≤ 1.0× at 10^6"},
           {"mark.world.again", "World life: marks replaced + commit, same list again", ""},
@@ -86,28 +52,28 @@ QList<Group> groups()
           {"mark.year.replace", "Country year list (USA, 2010), marks replaced, after World life", "≤ 0.3× at 10^6"},
           {"mark.year.again", "Country year list (USA, 2010), marks replaced, same list again", ""},
           {"mark.year.walk", "Country year list (USA, 2010), one-pass walk", "(oracle)"}}},
-        {"lifelists", kChecklistMarks,
+        {&benchChecklistMarks,
          {{"unsighted.nam", "Unsighted marking, USA/Canada life (NAM)", ""},
           {"unsighted.per", "Unsighted marking, Peru 2010 (PER)", ""},
           {"summary.nam", "Summary marking, USA/Canada life (marks ~half the rows)", ""},
           {"summary.worldyear", "Summary marking, World 2010", ""}}},
-        {"common", kSightingView,
+        {&benchSightingView,
          {{"view.open", "Sighting view: open to last row, exact count", "≤ 0.3 s at 10^6"},
           {"view.rss", "Sighting view: resident memory (fresh process)", "≤ 120 MB"},
           {"view.move", "Sighting view: one row by the navigation bar", "≤ 1 ms"}}},
-        {"sightings", kFilterApply,
+        {&benchFilterApply,
          {{"filter.country", "Filter Apply, Country = Peru, sort Date, to first row", "≤ 0.2 s at 10^6"},
           {"filter.date", "Filter Apply, Date >= 01/01/2024, sort Date, to first row", "≤ 0.2 s at 10^6"}}},
-        {"reports", kReports,
+        {&benchReports,
          {{"report.preview", "Report: first preview page of 100,000 rows", "≤ 0.5 s"},
           {"report.pdf", "Report: PDF export of 100,000 rows", "≥ 20,000 rows/s"},
           {"report.rss", "Report: peak memory (fresh process)", ""}}},
-        {"app", &benchStartup,
+        {&benchStartup,
          {{"start.sorvi", "Start-up to main window, splash 0 (fresh process)", "≤ 1.3× bare"},
           {"start.bare", "Bare QMainWindow + QMdiArea opening the file", "(about 50 ms)"}}},
-        {"lists", kNamesWindow,
+        {&benchNamesWindow,
          {{"win.names", "Bird names window opening (11,131 birds)", ""}}},
-        {"checklists", kChecklistWindow,
+        {&benchChecklistWindow,
          {{"win.checklist", "Checklist maintenance opening (11,131 birds)", ""},
           {"win.checklist.open", "Checklist maintenance: open the PER checklist", ""}}},
     };
@@ -205,18 +171,12 @@ int runChildMode(const QString& kind, const QString& path)
 {
     if (kind == u"bare")
         return childBareStartup(path);
-#ifdef SORVI_BENCH_VIEW
     if (kind == u"view")
         return childSightingView(path);
-#endif
-#ifdef SORVI_BENCH_APP
     if (kind == u"startup")
         return childStartup(path);
-#endif
-#ifdef SORVI_BENCH_REPORTS
     if (kind == u"report")
         return childReport(path);
-#endif
     return 2;
 }
 
@@ -277,7 +237,6 @@ int main(int argc, char* argv[])
     QTemporaryDir temp;
     ResultTable table;
     QStringList headings;
-    QStringList notBuilt;
     table.addRow(QStringLiteral("reference"), QStringLiteral("**Reference: raw sqlite3 scan of Sighting_ID, Bird_ID, Date**"),
                  QStringLiteral("(about 0.3 s at 10^6)"));
     table.addRow(QStringLiteral("generate"), QStringLiteral("Generating the database (one transaction)"), QString());
@@ -285,16 +244,7 @@ int main(int argc, char* argv[])
     for (const Group& g : all) {
         for (const Row& r : g.rows)
             table.addRow(QString::fromLatin1(r.key), QString::fromUtf8(r.label), QString::fromUtf8(r.budget));
-        if (!g.run) {
-            for (const Row& r : g.rows)
-                table.fillRow(QString::fromLatin1(r.key), QStringLiteral("n/a (not built yet)"));
-            notBuilt.append(QString::fromLatin1(g.area));
-        }
     }
-#ifndef SORVI_BENCH_APP
-    table.fillRow(QStringLiteral("start.sorvi"), QStringLiteral("n/a (not built yet)"));
-    notBuilt.append(QStringLiteral("app"));
-#endif
 
     for (int column = 0; column < counts.size(); ++column) {
         const int n = counts[column];
@@ -337,8 +287,6 @@ int main(int argc, char* argv[])
             state.appDatabase = ctx.db;
             state.splashInterval = 0;
             for (const Group& g : all) {
-                if (!g.run)
-                    continue;
                 progress(QStringLiteral("%1 sightings: %2").arg(n).arg(QString::fromLatin1(g.rows.first().key)));
                 try {
                     g.run(ctx);
@@ -368,8 +316,6 @@ int main(int argc, char* argv[])
                                .arg(runsFor(1, parser.value(runs).toInt()))
                                .arg(runsFor(1000000, parser.value(runs).toInt()));
     std::printf("\n%s%s", qPrintable(header), qPrintable(markdown));
-    if (!notBuilt.isEmpty())
-        std::printf("\nNot built yet: %s\n", qPrintable(notBuilt.join(QStringLiteral(", "))));
     if (parser.isSet(write) && !writeResults(parser.value(write), header + markdown)) {
         progress(QStringLiteral("cannot write %1").arg(parser.value(write)));
         return 1;
