@@ -72,13 +72,11 @@ private:
 
 } // namespace
 
-GeneratedDatabase generateDatabase(const QString& path, int count, const QString& schemaFile,
-                                   const QString& starterDir)
+GeneratedDatabase generateDatabase(const QString& path, int count, const QString& starterDir)
 {
     QElapsedTimer timer;
     timer.start();
     StarterSources sources;
-    sources.schemaFile = schemaFile;
     sources.starterDir = starterDir;
     sources.isoCodesDir = QStringLiteral("/usr/share/iso-codes/json");
     const StarterSummary summary = buildStarterDatabase(path, sources);

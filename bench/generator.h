@@ -16,5 +16,4 @@ struct GeneratedDatabase {
 // the sightings; 60 states, 300 counties and 400 sites; dates over 40 years, mostly
 // entered in date order. The NAM checklist gets 1,000 birds. The same count gives the
 // same data. Throws std::runtime_error.
-GeneratedDatabase generateDatabase(const QString& path, int count, const QString& schemaFile,
-                                   const QString& starterDir);
+GeneratedDatabase generateDatabase(const QString& path, int count, const QString& starterDir);

@@ -266,7 +266,7 @@ int main(int argc, char* argv[])
             } else {
                 progress(QStringLiteral("%1 sightings: generating").arg(n));
                 const GeneratedDatabase generated = generateDatabase(
-                    ctx.databasePath, n, QStringLiteral(SORVI_SCHEMA_FILE), parser.value(starter));
+                    ctx.databasePath, n, parser.value(starter));
                 table.setCell(QStringLiteral("generate"), column,
                               QStringLiteral("%1 s [%2 birds]").arg(generated.seconds, 0, 'f', 2).arg(generated.distinctBirds));
             }

@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "data/errors.h"
+#include "data/schema.h"
 #include "data/statement.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ void buildTestDatabase(const QString& path, TestAppFolder::Data data)
     sqlite3* db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
         qFatal("cannot create %s", qPrintable(path));
-    runScript(db, readFile(QStringLiteral(SORVI_SCHEMA_FILE)));
+    runScript(db, Schema::creationScript());
     if (data == TestAppFolder::Data::Fixture)
         runScript(db, readFile(QStringLiteral(SORVI_FIXTURE_FILE)));
     sqlite3_close(db);

@@ -9,7 +9,7 @@
 #include <QVariant>
 #include <memory>
 
-// A fresh program folder in a temp dir: Master.mdb built from resources/schema.sql and
+// A fresh program folder in a temp dir: Master.mdb built with the latest schema and
 // (unless Empty) tests/support/fixture.sql, and every template of resources/reports.
 // The application state gets its start values, appFolder and appDatabase, and a splash
 // interval of 0. The destructor closes the database and clears the state again.

@@ -70,7 +70,6 @@ private:
             *output = QString::fromLocal8Bit(p.readAll());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
-    QString schema() const { return env("SORVI_SOURCE_DIR") + QStringLiteral("/resources/schema.sql"); }
 
 private slots:
     void csvFields_data();
@@ -112,7 +111,7 @@ void TestStarterDb::starterData()
         QSKIP("no starter folder");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Master.mdb"));
-    QCOMPARE(runMkdb({QStringLiteral("--schema"), schema(), QStringLiteral("--starter"), starter, path}), 0);
+    QCOMPARE(runMkdb({QStringLiteral("--starter"), starter, path}), 0);
 
     const Reader db(path);
     // Every species, keyed 1..n in checklist order.
@@ -169,8 +168,7 @@ void TestStarterDb::ifAbsentLeavesExistingFile()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(userData);
     }
-    QCOMPARE(runMkdb({QStringLiteral("--if-absent"), QStringLiteral("--schema"), schema(),
-                      QStringLiteral("--starter"), env("SORVI_STARTER_DIR"), path}), 0);
+    QCOMPARE(runMkdb({QStringLiteral("--if-absent"), QStringLiteral("--starter"), env("SORVI_STARTER_DIR"), path}), 0);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), userData);
@@ -182,8 +180,7 @@ void TestStarterDb::withoutStarterFolder()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Master.mdb"));
     QString output;
-    QCOMPARE(runMkdb({QStringLiteral("--if-absent"), QStringLiteral("--schema"), schema(),
-                      QStringLiteral("--starter"), dir.filePath(QStringLiteral("missing")), path}, &output), 0);
+    QCOMPARE(runMkdb({QStringLiteral("--if-absent"), QStringLiteral("--starter"), dir.filePath(QStringLiteral("missing")), path}, &output), 0);
     QVERIFY2(output.contains(QStringLiteral("empty bird list")), qPrintable(output));
 
     const Reader db(path);
@@ -198,14 +195,10 @@ void TestStarterDb::failedBuildLeavesNoFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Master.mdb"));
-    QFile bad(dir.filePath(QStringLiteral("bad.sql")));
-    QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write("CREATE TABLE RegionData (Bird_ID INTEGER PRIMARY KEY);\nthis is no SQL;\n");
-    bad.close();
     QString output;
-    QVERIFY(runMkdb({QStringLiteral("--schema"), bad.fileName(), path}, &output) != 0);
-    QVERIFY2(output.contains(QStringLiteral("syntax error")), qPrintable(output));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"bad.sql"});
+    QVERIFY(runMkdb({QStringLiteral("--iso-codes"), dir.filePath(QStringLiteral("missing")), path}, &output) != 0);
+    QVERIFY2(output.contains(QStringLiteral("missing")), qPrintable(output));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStarterDb)

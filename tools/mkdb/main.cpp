@@ -50,8 +50,6 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Builds Sorvi's starter Master.mdb."));
     parser.addHelpOption();
-    const QCommandLineOption schemaOption(QStringLiteral("schema"), QStringLiteral("The schema (schema.sql)."),
-                                          QStringLiteral("file"));
     const QCommandLineOption starterOption(QStringLiteral("starter"),
                                            QStringLiteral("Folder of the starter bird lists."),
                                            QStringLiteral("folder"));
@@ -61,12 +59,12 @@ int main(int argc, char* argv[])
                                        QStringLiteral("/usr/share/iso-codes/json"));
     const QCommandLineOption absentOption(QStringLiteral("if-absent"),
                                           QStringLiteral("Do nothing when the output exists."));
-    parser.addOptions({schemaOption, starterOption, isoOption, absentOption});
+    parser.addOptions({starterOption, isoOption, absentOption});
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("The database to write (Master.mdb)."));
     parser.process(app);
 
-    if (parser.positionalArguments().size() != 1 || !parser.isSet(schemaOption)) {
-        say(QStringLiteral("usage: sorvi-mkdb --schema schema.sql [--starter folder] [--iso-codes folder] "
+    if (parser.positionalArguments().size() != 1) {
+        say(QStringLiteral("usage: sorvi-mkdb [--starter folder] [--iso-codes folder] "
                            "[--if-absent] Master.mdb"));
         return 2;
     }
@@ -79,7 +77,6 @@ int main(int argc, char* argv[])
     QFile::remove(built);
     try {
         StarterSources sources;
-        sources.schemaFile = parser.value(schemaOption);
         sources.starterDir = parser.value(starterOption);
         sources.isoCodesDir = parser.value(isoOption);
         const StarterSummary summary = buildStarterDatabase(built, sources);

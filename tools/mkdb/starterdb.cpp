@@ -1,5 +1,7 @@
 #include "starterdb.h"
 
+#include "data/schema.h"
+
 #include "csvtable.h"
 
 #include <QDir>
@@ -101,14 +103,6 @@ private:
     Connection& m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    return QString::fromUtf8(file.readAll());
-}
 
 QJsonArray readIsoList(const QString& path, const QString& key)
 {
@@ -240,12 +234,11 @@ StarterSummary buildStarterDatabase(const QString& path, const StarterSources& s
 {
     if (QFileInfo::exists(path))
         fail(QStringLiteral("%1 exists already").arg(path));
-    const QString schema = readText(sources.schemaFile);
 
     StarterSummary summary;
     Connection db(path);
     db.exec(QStringLiteral("BEGIN"));
-    db.exec(schema);
+    db.exec(QString::fromUtf8(Schema::creationScript()));
     for (const StarterChecklist& c : kChecklists)
         db.exec(QStringLiteral("ALTER TABLE RegionData ADD COLUMN %1 TEXT COLLATE NOCASE DEFAULT ''")
                     .arg(QString::fromLatin1(c.code)));

@@ -6,7 +6,6 @@
 
 // Where the starter database's parts come from.
 struct StarterSources {
-    QString schemaFile;    // resources/schema.sql
     QString starterDir;    // AviList and the regional checklists; may be missing
     QString isoCodesDir;   // iso-codes' json folder (iso_3166-1.json, iso_3166-2.json)
 };
@@ -20,11 +19,11 @@ struct StarterSummary {
     QStringList notes;                       // what was left out and why
 };
 
-// Builds a complete Master.mdb at path, which must not exist yet: the schema, every
+// Builds a complete Master.mdb at path, which must not exist yet: the latest schema, every
 // AviList species in checklist order (Bird_ID 1, 2, ...), the checklist columns NZL and
 // PER, the countries with the pseudo-country "US/Canada", and the US states and Canadian
 // provinces. A missing starter folder or checklist file leaves that part empty and says so
-// in notes. Throws std::runtime_error when the schema or iso-codes cannot be read, the
+// in notes. Throws std::runtime_error when iso-codes cannot be read, the
 // data breaks a rule (Sequence not increasing, too many birds) or SQLite fails; the
 // half-written file is then the caller's to remove.
 StarterSummary buildStarterDatabase(const QString& path, const StarterSources& sources);
