@@ -79,12 +79,13 @@ QString sightingCondition(const RegionChoice& choice, Parameters& params)
     return joinConditions({region, yearCondition(choice, params)});
 }
 
-// The walk's rows: the chosen sightings by bird, then date; Sighting_ID decides between
-// sightings of one day. USA/Canada life reads the saved query NALife.
+// The walk's rows: the chosen sightings by bird, then date, undated ones last (SQLite
+// puts NULL first); Sighting_ID decides between sightings of one day. USA/Canada life
+// reads the saved query NALife.
 SqlQuery walkQuery(const RegionChoice& choice)
 {
     const QString columns = QStringLiteral("SELECT Sighting_ID, Bird_ID, Date FROM ");
-    const QString order = QStringLiteral(" ORDER BY Bird_ID, Date, Sighting_ID");
+    const QString order = QStringLiteral(" ORDER BY Bird_ID, Date IS NULL, Date, Sighting_ID");
     if (choice.kind == RegionKind::UsaCanada && !choice.year)
         return {columns + QStringLiteral("NALife") + order};
     Parameters params;
@@ -142,7 +143,9 @@ SqlQuery firstSightingsQuery(const RegionChoice& choice)
     // For each part of the region, a skip scan over its index finds the distinct birds
     // (seek to the next Bird_ID above the last one, starting below the lowest key the
     // table allows) and one seek per bird its first sighting; a bird's earliest of the
-    // parts wins. No pass over all sightings.
+    // parts wins. No pass over all sightings. An undated sighting is first only when
+    // the bird has no dated one: a second seek, for life lists only (a year holds no
+    // undated sighting), and last in the final order (SQLite puts NULL first).
     Parameters params;
     const QStringList parts = regionParts(choice, params);
     const QString year = yearCondition(choice, params);
@@ -150,17 +153,21 @@ SqlQuery firstSightingsQuery(const RegionChoice& choice)
     QStringList firsts;
     for (int i = 0; i < parts.size(); ++i) {
         const QString b = QStringLiteral("b") + QString::number(i);
+        const QString bird = QStringLiteral("Bird_ID = ") + b + QStringLiteral(".id");
         birdScans << QStringLiteral("%1(id) AS (SELECT -32769 UNION ALL "
                                     "SELECT (SELECT Bird_ID FROM Sightings%2 ORDER BY Bird_ID LIMIT 1) "
                                     "FROM %1 WHERE %1.id IS NOT NULL)")
                          .arg(b, whereClause({parts[i], b + QStringLiteral(".id < Bird_ID")}));
-        firsts << QStringLiteral("SELECT (SELECT Sighting_ID FROM Sightings%2 ORDER BY Date, Sighting_ID LIMIT 1) "
-                                 "FROM %1 WHERE %1.id > -32769 AND %1.id <> 0")
-                      .arg(b, whereClause({parts[i], QStringLiteral("Bird_ID = ") + b + QStringLiteral(".id"), year}));
+        QString first = QStringLiteral("(SELECT Sighting_ID FROM Sightings%1 ORDER BY Date, Sighting_ID LIMIT 1)")
+                            .arg(whereClause({parts[i], bird, QStringLiteral("Date IS NOT NULL"), year}));
+        if (year.isEmpty())
+            first = QStringLiteral("COALESCE(%1, (SELECT Sighting_ID FROM Sightings%2 ORDER BY Sighting_ID LIMIT 1))")
+                        .arg(first, whereClause({parts[i], bird, QStringLiteral("Date IS NULL")}));
+        firsts << QStringLiteral("SELECT %2 FROM %1 WHERE %1.id > -32769 AND %1.id <> 0").arg(b, first);
     }
     const QString text = QStringLiteral("WITH RECURSIVE %1, firsts(id) AS (%2) "
                                         "SELECT Sighting_ID FROM (SELECT Sighting_ID, ROW_NUMBER() OVER "
-                                        "(PARTITION BY Bird_ID ORDER BY Date, Sighting_ID) AS n "
+                                        "(PARTITION BY Bird_ID ORDER BY Date IS NULL, Date, Sighting_ID) AS n "
                                         "FROM Sightings WHERE Sighting_ID IN (SELECT id FROM firsts)) WHERE n = 1")
                              .arg(birdScans.join(QStringLiteral(", ")), firsts.join(QStringLiteral(" UNION ALL ")));
     return {text, params.values};

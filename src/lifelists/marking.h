@@ -37,8 +37,8 @@ void clearSightingMarks(Database& db);
 
 // The detailed life list's marks: "T" on the first sighting of each bird among the
 // sightings of the choice - earliest Date, the lowest Sighting_ID among equal dates,
-// never on Bird_ID 0. One set-based statement; the window runs this one.
-// Does not clear first. Throws SorviError.
+// an undated sighting only for a bird with no dated one, never on Bird_ID 0. One
+// set-based statement; the window runs this one. Does not clear first. Throws SorviError.
 void markFirstSightings(Database& db, const RegionChoice& choice);
 
 // The end state of clearSightingMarks() followed by markFirstSightings(): "T" on the

@@ -2,6 +2,7 @@
 // Show for first sightings and for unsighted checklist birds, and failures.
 
 #include "lifelists/frmlife.h"
+#include "lifelists/frmsummary.h"
 
 #include "lifewindowtest.h"
 #include "reportsink.h"
@@ -65,6 +66,8 @@ private slots:
     void yearCheck();
     void firstSightings_data();
     void firstSightings();
+    void undatedSightingsAgreeWithSummary_data();
+    void undatedSightingsAgreeWithSummary();
     void sortKeys_data();
     void sortKeys();
     void buttonsAndPointerDuringRun();
@@ -335,6 +338,53 @@ void TestFrmLife::firstSightings()
     QCOMPARE(run.sortFields.value(0), QStringLiteral("+{AllSightings.SortOrder}"));
     QCOMPARE(reportColumn(run, QStringLiteral("Bird")), birds);
     QVERIFY(w.isVisible());
+}
+
+void TestFrmLife::undatedSightingsAgreeWithSummary_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("county") << 4 << "Kings";
+    QTest::newRow("state") << 2 << "New York";
+}
+
+// The life list and the life summary of a region show each bird's first date alike: an
+// undated sighting is first only for a bird that has no dated one.
+void TestFrmLife::undatedSightingsAgreeWithSummary()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    TestAppFolder app;
+    RecordingPrompter prompts;
+    RecordingReportSink reports;
+    // An undated robin (first seen on 2 April 1995) and the only sighting of the woodpecker.
+    app.exec(QStringLiteral("INSERT INTO Sightings (Sighting_ID, Bird_ID, Date, District, State, Country) VALUES "
+                            "(15, 9, NULL, 'Kings', 'New York', 'USA'), (16, 7, NULL, 'Kings', 'New York', 'USA')"));
+    FrmLife life;
+    life.show();
+    chooseRegion(life, kind, name);
+    pressShow(life);
+    FrmSummary summary;
+    summary.show();
+    chooseRegion(summary, kind, name);
+    pressShow(summary);
+    QCOMPARE(prompts.texts(), QStringList{});
+    QCOMPARE(reports.runs.size(), 2);
+
+    const auto dateOf = [](const ReportRun& run, const QString& dateHeading, const QString& bird) {
+        const QStringList birds = reportColumn(run, QStringLiteral("Bird"));
+        return birds.count(bird) == 1 ? reportColumn(run, dateHeading).value(birds.indexOf(bird)) : QStringLiteral("?");
+    };
+    const ReportRun& lifeRun = reports.runs[0];
+    const ReportRun& summaryRun = reports.runs[1];
+    const QString robin = QStringLiteral("American Robin");
+    const QString woodpecker = QStringLiteral("Downy Woodpecker");
+    QVERIFY(dateOf(lifeRun, QStringLiteral("Date"), robin).startsWith(QStringLiteral("1995-04-02")));
+    QCOMPARE(dateOf(lifeRun, QStringLiteral("Date"), robin), dateOf(summaryRun, QStringLiteral("First Seen"), robin));
+    QCOMPARE(dateOf(lifeRun, QStringLiteral("Date"), woodpecker), QString());
+    QCOMPARE(dateOf(summaryRun, QStringLiteral("First Seen"), woodpecker), QString());
+    QVERIFY(markedSightings(app).contains(16));
+    QVERIFY(!markedSightings(app).contains(15));
 }
 
 void TestFrmLife::sortKeys_data()

@@ -111,6 +111,8 @@ class TestMarking : public QObject {
 private slots:
     void firstSightings_data();
     void firstSightings();
+    void undatedSightings_data();
+    void undatedSightings();
     void setBasedMatchesWalkOnGeneratedData();
     void replacingMarksGivesTheFixedStepsResult();
     void statementsUseIndexes_data();
@@ -181,6 +183,47 @@ void TestMarking::firstSightings()
     QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = ''")), 14 - int(expected.size()));
 }
 
+void TestMarking::undatedSightings_data()
+{
+    QTest::addColumn<RegionChoice>("choice");
+    QTest::addColumn<Ids>("expected");
+    // Undated: 15 a robin (9) in Kings, first seen there in 1995 (sighting 1); 16 the
+    // woodpecker (7), seen nowhere else; 17 the eagle (4), dated only in the USA (5).
+    QTest::newRow("world life") << region(RegionKind::World) << Ids{1, 2, 4, 5, 6, 7, 8, 10, 12, 13, 16};
+    QTest::newRow("world 2001") << region(RegionKind::World, {}, 2001) << Ids{8, 9, 10, 12};
+    QTest::newRow("usa/canada life: dated USA before undated Canada")
+        << region(RegionKind::UsaCanada) << Ids{1, 2, 4, 5, 10, 12, 16};
+    QTest::newRow("country USA life") << region(RegionKind::Country, QStringLiteral("USA")) << Ids{1, 2, 5, 10, 16};
+    QTest::newRow("country Canada life: undated only") << region(RegionKind::Country, QStringLiteral("Canada"))
+                                                       << Ids{3, 4, 12, 17};
+    QTest::newRow("state New York life") << region(RegionKind::State, QStringLiteral("New York")) << Ids{1, 2, 10, 16};
+    QTest::newRow("county Kings life") << region(RegionKind::County, QStringLiteral("Kings")) << Ids{1, 2, 10, 16};
+}
+
+void TestMarking::undatedSightings()
+{
+    QFETCH(RegionChoice, choice);
+    QFETCH(Ids, expected);
+    TestAppFolder app;
+    app.exec(QStringLiteral("INSERT INTO Sightings (Sighting_ID, Bird_ID, Date, District, State, Country) VALUES "
+                            "(15, 9, NULL, 'Kings', 'New York', 'USA'), (16, 7, NULL, 'Kings', 'New York', 'USA'), "
+                            "(17, 4, NULL, 'Essex', 'Ontario', 'Canada')"));
+
+    runMarking(app.db(), [&] {
+        clearSightingMarks(app.db());
+        markFirstSightingsByWalk(app.db(), choice);
+    });
+    QCOMPARE(markedSightings(app), expected);
+    runMarking(app.db(), [&] {
+        clearSightingMarks(app.db());
+        markFirstSightings(app.db(), choice);
+    });
+    QCOMPARE(markedSightings(app), expected);
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (15, 17)"));
+    runMarking(app.db(), [&] { replaceFirstSightingMarks(app.db(), choice); });
+    QCOMPARE(markedSightings(app), expected);
+}
+
 void TestMarking::setBasedMatchesWalkOnGeneratedData()
 {
     TestAppFolder app(TestAppFolder::Data::Empty);
@@ -205,6 +248,12 @@ void TestMarking::setBasedMatchesWalkOnGeneratedData()
         QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T' AND Bird_ID = 0")), 0);
         QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T'")),
                  app.count(QStringLiteral("SELECT COUNT(DISTINCT Bird_ID) FROM Sightings WHERE Mark = 'T'")));
+        // Over the world, an undated first sighting belongs to a bird never seen on a date.
+        if (choice.kind == RegionKind::World && !choice.year)
+            QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings m WHERE m.Mark = 'T' AND m.Date IS NULL "
+                                              "AND EXISTS (SELECT 1 FROM Sightings d WHERE d.Bird_ID = m.Bird_ID "
+                                              "AND d.Date IS NOT NULL)")),
+                     0);
     }
     // The generated set does reach every case: several birds, ties on one day.
     QVERIFY(app.count(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Sightings GROUP BY Bird_ID, Date "
@@ -281,6 +330,9 @@ void TestMarking::statementsUseIndexes()
     for (const QString& step : plan)
         QVERIFY2(!step.startsWith(QStringLiteral("SCAN Sightings")), qPrintable(text));
     QVERIFY2(text.contains(index), qPrintable(text));
+    // Each bird's first sighting is a seek, not a sort of its sightings: the one sort is
+    // that of the few first sightings between the parts of the region.
+    QVERIFY2(plan.filter(QStringLiteral("TEMP B-TREE")).size() <= 1, qPrintable(text));
 
     // The summary's statement for the same region reads through an index too.
     const QString summary = queryPlan(app.db(), regionSightingMarkQuery(choice)).join(QLatin1Char('\n'));
