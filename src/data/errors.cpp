@@ -13,6 +13,7 @@ QString errorText(int number)
         {ErrDuplicateKey, QStringLiteral("The changes you requested were not successful because they would create duplicate values in the index or primary key.")},
         {ErrFileNotFound, QStringLiteral("Could not find file.")},
         {ErrReadOnly, QStringLiteral("Cannot update. Database or object is read-only.")},
+        {ErrPassword, QStringLiteral("Not a valid password.")},
         {ErrDiskIO, QStringLiteral("Disk or network error.")},
         {ErrFileInUse, QStringLiteral("Could not use the file; file already in use.")},
         {ErrCorrupt, QStringLiteral("Cannot open database. The file may be damaged.")},

@@ -13,6 +13,7 @@ enum ErrorNumber : int {
     ErrDuplicateKey = 3022,
     ErrFileNotFound = 3024,
     ErrReadOnly = 3027,
+    ErrPassword = 3031,              // a file protected by a password it was not given
     ErrDiskIO = 3043,
     ErrFileInUse = 3045,
     ErrCorrupt = 3049,
