@@ -1,6 +1,6 @@
 // sorvi-mkdb as the build runs it: the starter data it writes, that it never replaces an
 // existing file, and what it makes without the starter folder.
-#include "csvtable.h"
+#include "exchange/csvtable.h"
 #include "data/database.h"
 #include "data/errors.h"
 

@@ -2,7 +2,7 @@
 
 #include "data/schema.h"
 
-#include "csvtable.h"
+#include "exchange/csvtable.h"
 
 #include <QDir>
 #include <QFile>
