@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -193,7 +194,8 @@ void FrmEditList::optRegionClicked(int index)
 {
     try {
         fillRegions(static_cast<RegionKindId>(index));
-        cmbRegion->setFocus();
+        // Queued: an option chosen by an arrow key takes the focus itself after its click.
+        QTimer::singleShot(0, cmbRegion, [this] { cmbRegion->setFocus(Qt::OtherFocusReason); });
     } catch (const SorviError& e) {
         showFailure(e, this);
     }

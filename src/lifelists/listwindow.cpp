@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 ShowRun::ShowRun(QPushButton* show, QPushButton* cancel)
@@ -162,7 +163,11 @@ void offerRegionList(QListWidget* list, RegionKind kind, QWidget* window)
         showFailure(e, window);
         return;
     }
-    list->setFocus(Qt::OtherFocusReason);
+    // Queued: an option chosen by an arrow key takes the focus itself after its click.
+    QTimer::singleShot(0, list, [list] {
+        if (list->isEnabled())
+            list->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 std::optional<QString> chosenYearText(const QRadioButton* yearOption, const QLineEdit* box)

@@ -96,6 +96,18 @@ private slots:
         QVERIFY(m_prompter->prompts.isEmpty());
     }
 
+    void arrowKeysGiveTheRegionBoxTheFocus()
+    {
+        ChecklistWindow w;
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+        w.control<QRadioButton>("optRegion_0")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTRY_COMPARE(QApplication::focusWidget(), w.regions());
+        QVERIFY(w.control<QRadioButton>("optRegion_1")->isChecked());
+        QCOMPARE(w.regionItems(), (QStringList{QStringLiteral("New York"), QStringLiteral("Ontario")}));
+        QVERIFY(m_prompter->prompts.isEmpty());
+    }
+
     void okShowsFirstBird()
     {
         ChecklistWindow w;
@@ -215,7 +227,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
         w.open(QStringLiteral("New Zealand"));
         w.chooseKind(1);
-        QCOMPARE(QApplication::focusWidget(), w.regions());
+        QTRY_COMPARE(QApplication::focusWidget(), w.regions());
         QCOMPARE(w.regionItems(), (QStringList{QStringLiteral("New York"), QStringLiteral("Ontario")}));
         QCOMPARE(w.regionLabel(), QStringLiteral("New Zealand"));
         for (const char* name : {"cmdAdd", "cmdDelete", "cmdDeleteAll", "cmdPrint"})

@@ -60,6 +60,8 @@ private slots:
     void initialState();
     void countryListRoom();
     void regionOptionsFillTheList();
+    void arrowKeysGiveTheListTheFocus_data();
+    void arrowKeysGiveTheListTheFocus();
     void worldSwitchesBackToFirstSightings();
     void listTypeAndView();
     void yearCheck_data();
@@ -148,6 +150,35 @@ void TestFrmLife::regionOptionsFillTheList()
     QCOMPARE(listed(list), QStringList{});
     chooseRegion(w, 4, {});
     QCOMPARE(listed(list), (QStringList{"Albany", "Cook", "Essex", "Kings"}));
+}
+
+void TestFrmLife::arrowKeysGiveTheListTheFocus_data()
+{
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<QString>("first");
+    // The options stand World, USA/Canada, Country, State/Prov, County/Dist.
+    QTest::newRow("country") << 2 << "Canada";
+    QTest::newRow("state") << 3 << "Hawke's Bay";
+    QTest::newRow("county") << 4 << "Cook";
+}
+
+void TestFrmLife::arrowKeysGiveTheListTheFocus()
+{
+    QFETCH(int, downs);
+    QFETCH(QString, first);
+    TestAppFolder app;
+    RecordingPrompter prompts;
+    FrmLife w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    option(w, "optRegion", 0)->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < downs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    auto* list = control<QListWidget>(w, "lstRegion");
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->currentItem()->text(), first);
+    QCOMPARE(prompts.texts(), QStringList{});
 }
 
 void TestFrmLife::worldSwitchesBackToFirstSightings()

@@ -32,11 +32,31 @@ class TestFrmSummary : public QObject {
 private slots:
     void controls();
     void countryListRoom();
+    void arrowKeysGiveTheListTheFocus();
     void summaries_data();
     void summaries();
     void noSelectionLeftFromAnEarlierRun();
     void enterInYearBoxSkipsTheCheck();
 };
+
+void TestFrmSummary::arrowKeysGiveTheListTheFocus()
+{
+    TestAppFolder app;
+    RecordingPrompter prompts;
+    FrmSummary w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // World, USA/Canada, then Country.
+    option(w, "optRegion", 0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    auto* list = control<QListWidget>(w, "lstRegion");
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+    QVERIFY(option(w, "optRegion", 1)->isChecked());
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("Canada"));
+    QCOMPARE(prompts.texts(), QStringList{});
+}
 
 void TestFrmSummary::controls()
 {
