@@ -116,6 +116,8 @@ void FrmLife::optViewClicked(int index)
 
 void FrmLife::cmdShowClicked()
 {
+    if (refuseWithoutRegion(lstRegion, regionKind(), this))
+        return;
     ShowRun run(cmdShow, cmdCancel);
     try {
         if (optView[1]->isChecked())

@@ -57,6 +57,8 @@ void FrmSummary::optRegionClicked(int index)
 
 void FrmSummary::cmdShowClicked()
 {
+    if (refuseWithoutRegion(lstRegion, static_cast<RegionKind>(m_regions->checkedId()), this))
+        return;
     ShowRun run(cmdShow, cmdCancel);
     try {
         showSummary();

@@ -170,6 +170,34 @@ void offerRegionList(QListWidget* list, RegionKind kind, QWidget* window)
     });
 }
 
+bool refuseWithoutRegion(QListWidget* list, RegionKind kind, QWidget* window)
+{
+    if (!hasRegionList(kind) || !chosenRegion(list).isEmpty())
+        return false;
+    QString what;
+    QString listCommand;
+    switch (kind) {
+    case RegionKind::State:
+        what = QStringLiteral("state/province");
+        listCommand = QStringLiteral("State/Province List");
+        break;
+    case RegionKind::County:
+        what = QStringLiteral("county/district");
+        listCommand = QStringLiteral("County/District List");
+        break;
+    default:
+        what = QStringLiteral("country");
+        listCommand = QStringLiteral("Country List");
+        break;
+    }
+    QString text = QStringLiteral("Choose a %1 from the list, then press Show.").arg(what);
+    if (list->count() == 0)
+        text += QStringLiteral(" The list is empty: add one with Entries > %1 first.").arg(listCommand);
+    showInformation(QStringLiteral("No Region Chosen"), text, window);
+    list->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 std::optional<QString> chosenYearText(const QRadioButton* yearOption, const QLineEdit* box)
 {
     if (!yearOption->isChecked())

@@ -79,6 +79,10 @@ QHBoxLayout* showButtonRow(QWidget* window, QPushButton*& show, QPushButton*& ca
 // the names shows the standard message over window.
 void offerRegionList(QListWidget* list, RegionKind kind, QWidget* window);
 
+// True, after telling the user to choose a region and giving list the focus, when kind
+// is chosen by name and list has none chosen (it may be empty). Changes nothing else.
+bool refuseWithoutRegion(QListWidget* list, RegionKind kind, QWidget* window);
+
 // The year box's text while yearOption is chosen; nullopt for a life list or summary.
 std::optional<QString> chosenYearText(const QRadioButton* yearOption, const QLineEdit* box);
 

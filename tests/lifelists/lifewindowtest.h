@@ -70,6 +70,14 @@ inline void verifyCountryListRoom(QWidget& window)
         QVERIFY2(window.rect().contains(control<QPushButton>(window, QLatin1String(name))->geometry()), name);
 }
 
+// Takes the choice away from the region list, as a Ctrl+click on the chosen name does.
+inline void deselectRegion(QWidget& window)
+{
+    auto* list = control<QListWidget>(window, QStringLiteral("lstRegion"));
+    const QRect chosen = list->visualItemRect(list->currentItem());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, chosen.center());
+}
+
 inline void pressShow(QWidget& window)
 {
     QTest::mouseClick(control<QPushButton>(window, QStringLiteral("cmdShow")), Qt::LeftButton);

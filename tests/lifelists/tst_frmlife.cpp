@@ -70,6 +70,8 @@ private slots:
     void firstSightings();
     void undatedSightingsAgreeWithSummary_data();
     void undatedSightingsAgreeWithSummary();
+    void showWithoutRegion_data();
+    void showWithoutRegion();
     void sortKeys_data();
     void sortKeys();
     void buttonsAndPointerDuringRun();
@@ -416,6 +418,58 @@ void TestFrmLife::undatedSightingsAgreeWithSummary()
     QCOMPARE(dateOf(summaryRun, QStringLiteral("First Seen"), woodpecker), QString());
     QVERIFY(markedSightings(app).contains(16));
     QVERIFY(!markedSightings(app).contains(15));
+}
+
+void TestFrmLife::showWithoutRegion_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("emptyList");
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QString>("text");
+    const QString noCounty = QStringLiteral("Choose a county/district from the list, then press Show. The list is "
+                                            "empty: add one with Entries > County/District List first.");
+    QTest::newRow("no counties, first sightings") << 4 << true << 0 << noCounty;
+    QTest::newRow("no counties, unsighted") << 4 << true << 1 << noCounty;
+    QTest::newRow("country deselected") << 1 << false << 0
+                                        << "Choose a country from the list, then press Show.";
+    QTest::newRow("state deselected, unsighted") << 2 << false << 1
+                                                 << "Choose a state/province from the list, then press Show.";
+}
+
+// Show with no region chosen says so, gives the list the focus and changes nothing.
+void TestFrmLife::showWithoutRegion()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, emptyList);
+    QFETCH(int, view);
+    QFETCH(QString, text);
+    TestAppFolder app;
+    RecordingPrompter prompts;
+    RecordingReportSink reports;
+    if (emptyList)
+        app.exec(QStringLiteral("DELETE FROM Counties"));
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (3, 13)"));
+    app.exec(QStringLiteral("UPDATE RegionData SET Mark = 'F' WHERE Bird_ID = 4"));
+    FrmLife w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    chooseRegion(w, kind, {});
+    if (!emptyList)
+        deselectRegion(w);
+    clickOption(option(w, "optView", view));
+    pressShow(w);
+
+    QCOMPARE(prompts.prompts.size(), 1);
+    QCOMPARE(prompts.prompts[0].title, QStringLiteral("No Region Chosen"));
+    QCOMPARE(prompts.prompts[0].text, text);
+    QCOMPARE(prompts.prompts[0].icon, PromptIcon::Information);
+    QCOMPARE(reports.runs.size(), 0);
+    QCOMPARE(markedSightings(app), (Ids{3, 13}));
+    QCOMPARE(birdsMarked(app, QStringLiteral("F")), QStringList{QStringLiteral("4")});
+    QCOMPARE(QApplication::focusWidget(), control<QListWidget>(w, "lstRegion"));
+    QVERIFY(w.isVisible());
+    QVERIFY(control<QPushButton>(w, "cmdShow")->isEnabled());
 }
 
 void TestFrmLife::sortKeys_data()

@@ -33,6 +33,8 @@ private slots:
     void controls();
     void countryListRoom();
     void arrowKeysGiveTheListTheFocus();
+    void showWithoutRegion_data();
+    void showWithoutRegion();
     void summaries_data();
     void summaries();
     void noSelectionLeftFromAnEarlierRun();
@@ -56,6 +58,53 @@ void TestFrmSummary::arrowKeysGiveTheListTheFocus()
     QVERIFY(option(w, "optRegion", 1)->isChecked());
     QCOMPARE(list->currentItem()->text(), QStringLiteral("Canada"));
     QCOMPARE(prompts.texts(), QStringList{});
+}
+
+void TestFrmSummary::showWithoutRegion_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("emptyList");
+    QTest::addColumn<QString>("year");   // null: life summary
+    QTest::addColumn<QString>("text");
+    const QString noCounty = QStringLiteral("Choose a county/district from the list, then press Show. The list is "
+                                            "empty: add one with Entries > County/District List first.");
+    QTest::newRow("no counties, life") << 4 << true << QString() << noCounty;
+    QTest::newRow("no counties, year") << 4 << true << "2001" << noCounty;
+    QTest::newRow("state deselected, year") << 2 << false << "2001"
+                                            << "Choose a state/province from the list, then press Show.";
+}
+
+// Show with no region chosen says so, gives the list the focus and changes nothing.
+void TestFrmSummary::showWithoutRegion()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, emptyList);
+    QFETCH(QString, year);
+    QFETCH(QString, text);
+    TestAppFolder app;
+    RecordingPrompter prompts;
+    RecordingReportSink reports;
+    if (emptyList)
+        app.exec(QStringLiteral("DELETE FROM Counties"));
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (3, 6, 13)"));
+    FrmSummary w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    chooseRegion(w, kind, {});
+    if (!emptyList)
+        deselectRegion(w);
+    chooseYear(w, year);
+    pressShow(w);
+
+    QCOMPARE(prompts.titles(), QStringList{QStringLiteral("No Region Chosen")});
+    QCOMPARE(prompts.texts(), QStringList{text});
+    QCOMPARE(prompts.prompts[0].icon, PromptIcon::Information);
+    QCOMPARE(reports.runs.size(), 0);
+    QCOMPARE(markedSightings(app), kEarlierMarks);
+    QCOMPARE(QApplication::focusWidget(), control<QListWidget>(w, "lstRegion"));
+    QVERIFY(w.isVisible());
+    QVERIFY(control<QPushButton>(w, "cmdShow")->isEnabled());
 }
 
 void TestFrmSummary::controls()
