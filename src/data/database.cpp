@@ -52,7 +52,7 @@ void checkHeader(const QString& path)
 
 } // namespace
 
-std::shared_ptr<Database> Database::open(const QString& path)
+std::shared_ptr<Database> Database::open(const QString& path, OpenMode mode)
 {
     const QString file = resolveFile(path);
     if (file.isEmpty())
@@ -61,12 +61,15 @@ std::shared_ptr<Database> Database::open(const QString& path)
         return open;
 
     checkHeader(file);
-    if (!QFileInfo(file).isWritable())
+    const bool readOnly = mode == OpenMode::ReadOnly;
+    if (!readOnly && !QFileInfo(file).isWritable())
         throw SorviError(ErrReadOnly, QStringLiteral("Cannot open '%1' for changes: the file is read-only.").arg(file));
 
     std::shared_ptr<Database> db(new Database(file));
+    db->m_readOnly = readOnly;
     const QByteArray name = file.toUtf8();
-    const int rc = sqlite3_open_v2(name.constData(), &db->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(name.constData(), &db->m_db, flags, nullptr);
     if (rc != SQLITE_OK)
         db->raise(rc);
     sqlite3_extended_result_codes(db->m_db, 1);
@@ -77,8 +80,10 @@ std::shared_ptr<Database> Database::open(const QString& path)
     // Reading the schema finds a damaged or foreign file; taking the write lock once finds
     // a file that another program holds.
     Statement(*db, QStringLiteral("SELECT count(*) FROM sqlite_master")).run();
-    Statement(*db, QStringLiteral("BEGIN IMMEDIATE")).run();
-    Statement(*db, QStringLiteral("ROLLBACK")).run();
+    if (!readOnly) {
+        Statement(*db, QStringLiteral("BEGIN IMMEDIATE")).run();
+        Statement(*db, QStringLiteral("ROLLBACK")).run();
+    }
 
     openDatabases().insert(file, db);
     return db;

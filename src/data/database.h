@@ -12,16 +12,22 @@ class RecordSet;
 
 enum class RecordSetKind { Snapshot, Dynaset };
 
+// ReadOnly: for a file another Sorvi has open, or a command that only reads. Every write
+// on such a connection fails with 3027; the file is never locked for writing.
+enum class OpenMode { ReadWrite, ReadOnly };
+
 // One open database file. Every window, bound view and report on the same file shares
 // one connection (open() hands back the open one), so they never lock each other out.
 // All failures are thrown as SorviError.
 class Database : public std::enable_shared_from_this<Database> {
 public:
-    // Opens path read/write, shared. The file name part matches without regard to case
-    // ("master.mdb" finds "Master.mdb"). Never creates a file. Throws: 3024 missing,
-    // 3027 read-only, 3045 locked by another program, 3343 not a database (an Access
-    // file is named as such), 3049 damaged.
-    static std::shared_ptr<Database> open(const QString& path);
+    // Opens path read/write (or read-only), shared: while the file is open in this
+    // process, every open of it returns that connection, whatever mode it was opened in.
+    // The file name part matches without regard to case ("master.mdb" finds
+    // "Master.mdb"). Never creates a file. Throws: 3024 missing, 3027 read-only (ReadWrite
+    // only), 3045 locked by another program, 3343 not a database (an Access file is
+    // named as such), 3049 damaged.
+    static std::shared_ptr<Database> open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
 
     ~Database();
     Database(const Database&) = delete;
@@ -29,6 +35,7 @@ public:
 
     QString path() const { return m_path; }
     bool isOpen() const { return m_db != nullptr; }
+    bool isReadOnly() const { return m_readOnly; }
     // Closes the connection; record sets still open on it fail with 3420 from then on.
     void close();
 
@@ -60,6 +67,7 @@ private:
     explicit Database(const QString& path);
     QString m_path;
     sqlite3* m_db = nullptr;
+    bool m_readOnly = false;
 };
 
 // A transaction as a savepoint: nested ones are allowed. Rolls back unless committed.

@@ -21,6 +21,7 @@ QString errorText(int number)
         {ErrTooFewParameters, QStringLiteral("Too few parameters.")},
         {ErrSyntax, QStringLiteral("Syntax error in query expression.")},
         {ErrInvalidBookmark, QStringLiteral("Not a valid bookmark.")},
+        {ErrDataChanged, QStringLiteral("The data has been changed by another program since it was read; nothing was saved.")},
         {ErrNoSuchTable, QStringLiteral("The database engine cannot find the input table or query.")},
         {ErrInvalidName, QStringLiteral("Not a valid name.")},
         {ErrItemNotFound, QStringLiteral("Item not found in this collection.")},
@@ -36,6 +37,7 @@ QString errorText(int number)
         {ErrReportField, QStringLiteral("Unknown table or field.")},
         {ErrReportDatabase, QStringLiteral("The report could not read the database.")},
         {ErrReportOutput, QStringLiteral("The report could not be written.")},
+        {ErrBackup, QStringLiteral("The backup could not be made.")},
     };
     return texts.value(number, QStringLiteral("Application-defined or object-defined error."));
 }

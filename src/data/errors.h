@@ -21,6 +21,7 @@ enum ErrorNumber : int {
     ErrTooFewParameters = 3061,
     ErrSyntax = 3075,
     ErrInvalidBookmark = 3159,
+    ErrDataChanged = 3197,           // the row no longer holds what was read: another program wrote it
     ErrNoSuchTable = 3078,
     ErrInvalidName = 3125,           // a region code that is no plain identifier or no column
     ErrItemNotFound = 3265,          // unknown field of a record set
@@ -36,6 +37,7 @@ enum ErrorNumber : int {
     ErrReportField = 20530,          // unknown table or field in a formula or template
     ErrReportDatabase = 20599,       // the report's query failed
     ErrReportOutput = 20600,         // writing PDF or CSV failed
+    ErrBackup = 20700,               // a backup or restore failed; the copies and the file are as before
 };
 
 // The fixed text of a catalogue number ("No current record.").

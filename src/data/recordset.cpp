@@ -45,6 +45,7 @@ void RecordSet::moveTo(int position)
     m_position = position;
     m_currentDeleted = false;
     m_editMode = EditMode::None;
+    m_shown.clear();
     if (m_after)
         m_after();
 }
@@ -148,7 +149,9 @@ QVariant RecordSet::value(int index) const
     if (m_editMode != EditMode::None)
         return m_buffer.at(index);
     requireCurrent();
-    return read(m_position, index);
+    const QVariant v = read(m_position, index);
+    m_shown.insert(index, v);
+    return v;
 }
 
 QVariant RecordSet::valueAt(int position, int index) const
@@ -179,6 +182,10 @@ void RecordSet::edit()
     m_buffer.clear();
     for (int i = 0; i < columnCount(); ++i)
         m_buffer << read(m_position, i);
+    // The check on update compares with what was shown, which may be older than this read.
+    m_original = m_buffer;
+    for (auto it = m_shown.constBegin(); it != m_shown.constEnd(); ++it)
+        m_original[it.key()] = it.value();
     m_changed = QList<bool>(columnCount(), false);
     m_editPosition = m_position;
     m_editMode = EditMode::Editing;
@@ -202,8 +209,17 @@ void RecordSet::update()
         throw SorviError(ErrUpdateWithoutEdit);
     leaving(RowAction::Update);
     if (m_editMode == EditMode::Editing) {
-        if (m_changed.contains(true))
-            write(m_editPosition, m_buffer, m_changed);
+        if (m_changed.contains(true)) {
+            try {
+                write(m_editPosition, m_buffer, m_changed, m_original);
+            } catch (const SorviError& e) {
+                if (e.number() == ErrDataChanged)
+                    m_shown.clear();
+                throw;
+            }
+            // The row is read again from here on.
+            m_shown.clear();
+        }
         m_lastModified = bookmarkAt(m_editPosition);
     } else {
         const int added = insert(m_buffer, m_changed);

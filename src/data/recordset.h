@@ -2,6 +2,7 @@
 
 #include "database.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -73,7 +74,10 @@ public:
     void edit();
     void addNew();
     // Writes the buffer. After addNew the current row is the one current before addNew
-    // and lastModified() is the new row.
+    // and lastModified() is the new row. An edit writes a column only where the row still
+    // holds what this set last showed of it (value() on the row, else what edit() read):
+    // when another program has written it since, nothing is written and 3197 is thrown;
+    // the row then shows what is stored now.
     void update();
     void cancelUpdate();
     EditMode editMode() const { return m_editMode; }
@@ -107,7 +111,10 @@ protected:
     // What a concrete set provides.
     virtual int rowCount() const = 0;
     virtual QVariant read(int position, int index) const = 0;
-    virtual void write(int position, const QVariantList& buffer, const QList<bool>& changed) = 0;
+    // original: what the row held when it was read, per column; a changed column is
+    // written only if it still holds that (else 3197, nothing written).
+    virtual void write(int position, const QVariantList& buffer, const QList<bool>& changed,
+                       const QVariantList& original) = 0;
     virtual int insert(const QVariantList& buffer, const QList<bool>& changed) = 0;  // returns new position
     virtual void remove(int position) = 0;
     virtual int findRow(const Condition& condition, int from) const = 0;  // -1: none
@@ -130,6 +137,8 @@ private:
     EditMode m_editMode = EditMode::None;
     QVariantList m_buffer;
     QList<bool> m_changed;
+    QVariantList m_original;                 // the edited row as read, for the update check
+    mutable QHash<int, QVariant> m_shown;    // what value() gave of the current row
     int m_editPosition = -1;
     Bookmark m_lastModified = NoBookmark;
     bool m_noMatch = false;

@@ -141,7 +141,7 @@ SnapshotSet::SnapshotSet(Database& db, const QString& sql, const QVariantList& p
     }
 }
 
-void SnapshotSet::write(int, const QVariantList&, const QList<bool>&)
+void SnapshotSet::write(int, const QVariantList&, const QList<bool>&, const QVariantList&)
 {
     throw SorviError(ErrNotUpdatable);
 }
@@ -476,43 +476,64 @@ void Dynaset::readKeys(int position, int knownOrigin, qint64 knownKey)
     m_cache.remove(position);
 }
 
-void Dynaset::write(int position, const QVariantList& buffer, const QList<bool>& changed)
+void Dynaset::write(int position, const QVariantList& buffer, const QList<bool>& changed, const QVariantList& original)
 {
     Transaction transaction(*m_db);
     int written = -1;
-    qint64 writtenKey = NullKey;
+    std::vector<qint64> newKeys(m_origins.size());
     for (size_t o = 0; o < m_origins.size(); ++o) {
         const Origin& origin = m_origins[o];
-        QStringList assignments;
-        QVariantList values;
-        qint64 newKey = key(position, int(o));
+        const qint64 oldKey = key(position, int(o));
+        QStringList assignments, unchanged;
+        QVariantList values, expected;
+        newKeys[o] = oldKey;
         for (int i = 0; i < origin.columns.size(); ++i) {
             const int column = origin.columns.at(i);
             if (!changed.at(column))
                 continue;
-            assignments << quoteIdentifier(origin.columnNames.at(i)) + QStringLiteral(" = ?");
+            const QString name = quoteIdentifier(origin.columnNames.at(i));
+            assignments << name + QStringLiteral(" = ?");
             values << buffer.at(column);
+            // Binary, not the column's NOCASE: a change of letter case by another program counts.
+            unchanged << name + QStringLiteral(" IS ? COLLATE BINARY");
+            expected << original.at(column);
             if (origin.columnNames.at(i).compare(origin.key, Qt::CaseInsensitive) == 0)
-                newKey = buffer.at(column).toLongLong();
+                newKeys[o] = buffer.at(column).toLongLong();
         }
         if (assignments.isEmpty())
             continue;
-        if (key(position, int(o)) == NullKey)
+        if (oldKey == NullKey)
             throw SorviError(ErrNoCurrentRecord, QStringLiteral("No current record in %1.").arg(origin.table));
-        values << key(position, int(o));
-        Statement(*m_db, QStringLiteral("UPDATE ") + quoteIdentifier(origin.table) + QStringLiteral(" SET ") +
-                             assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + quoteIdentifier(origin.key) + QStringLiteral(" = ?"),
-                  values)
-            .run();
-        key(position, int(o)) = newKey;
-        if (written < 0) {
-            written = int(o);
-            writtenKey = newKey;
+        values << oldKey << expected;
+        const int rows = Statement(*m_db, QStringLiteral("UPDATE ") + quoteIdentifier(origin.table) + QStringLiteral(" SET ") +
+                                              assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                                              quoteIdentifier(origin.key) + QStringLiteral(" = ? AND ") +
+                                              unchanged.join(QStringLiteral(" AND ")),
+                                   values)
+                             .run();
+        if (rows == 0) {
+            transaction.rollback();
+            m_cache.remove(position);
+            throw changedBehindUs(origin, oldKey);
         }
+        if (written < 0)
+            written = int(o);
     }
     transaction.commit();
+    for (size_t o = 0; o < m_origins.size(); ++o)
+        key(position, int(o)) = newKeys[o];
     if (written >= 0)
-        readKeys(position, written, writtenKey);
+        readKeys(position, written, newKeys[size_t(written)]);
+}
+
+SorviError Dynaset::changedBehindUs(const Origin& origin, qint64 key) const
+{
+    Statement find(*m_db, QStringLiteral("SELECT 1 FROM ") + quoteIdentifier(origin.table) + QStringLiteral(" WHERE ") +
+                              quoteIdentifier(origin.key) + QStringLiteral(" = ?"),
+                   {key});
+    if (!find.next())
+        return SorviError(ErrDataChanged, QStringLiteral("The record has been deleted by another program since it was read; nothing was saved."));
+    return SorviError(ErrDataChanged, QStringLiteral("The record has been changed by another program since it was read; nothing was saved."));
 }
 
 int Dynaset::insert(const QVariantList& buffer, const QList<bool>& changed)

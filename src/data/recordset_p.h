@@ -3,6 +3,7 @@
 // The two kinds of record set behind Database::openRecordSet.
 
 #include "recordset.h"
+#include "errors.h"
 #include "statement.h"
 
 #include <QHash>
@@ -18,7 +19,7 @@ public:
 protected:
     int rowCount() const override { return int(m_rows.size()); }
     QVariant read(int position, int index) const override { return m_rows.at(position).at(index); }
-    void write(int, const QVariantList&, const QList<bool>&) override;
+    void write(int, const QVariantList&, const QList<bool>&, const QVariantList&) override;
     int insert(const QVariantList&, const QList<bool>&) override;
     void remove(int) override;
     int findRow(const Condition& condition, int from) const override;
@@ -38,7 +39,8 @@ public:
 protected:
     int rowCount() const override { return int(m_ids.size()); }
     QVariant read(int position, int index) const override;
-    void write(int position, const QVariantList& buffer, const QList<bool>& changed) override;
+    void write(int position, const QVariantList& buffer, const QList<bool>& changed,
+               const QVariantList& original) override;
     int insert(const QVariantList& buffer, const QList<bool>& changed) override;
     void remove(int position) override;
     int findRow(const Condition& condition, int from) const override;
@@ -68,6 +70,7 @@ private:
     qint64 key(int position, int origin) const { return m_keys[size_t(position) * m_origins.size() + origin]; }
     int mainOrigin() const;
     int originOf(const QString& table) const;
+    SorviError changedBehindUs(const Origin& origin, qint64 key) const;
 
     std::shared_ptr<Database> m_db;
     QVariantList m_parameters;

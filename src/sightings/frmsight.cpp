@@ -387,6 +387,9 @@ void FrmSight::cmdBtns_Click(int index)
     } catch (const SorviError& e) {
         dropPendingEdit();
         afterFailedRequery();
+        // Written behind the window's back: show what is stored, not the stale screen.
+        if (e.number() == ErrDataChanged && m_view.hasRecordSet())
+            m_view.restoreFields();
         showFailure(e, this);
     }
 }

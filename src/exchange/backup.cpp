@@ -1,0 +1,287 @@
+#include "backup.h"
+
+#include "data/database.h"
+#include "data/errors.h"
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <filesystem>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kNewestKept = 10;
+constexpr int kMonthsKept = 12;
+const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmmss");
+
+[[noreturn]] void fail(const QString& text)
+{
+    throw SorviError(ErrBackup, text);
+}
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A raw read-only connection, for the copies (they are no program's database).
+class ReadConnection {
+public:
+    explicit ReadConnection(const QString& path)
+    {
+        const QByteArray name = path.toUtf8();
+        if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            m_error = errorText();
+    }
+    ~ReadConnection() { sqlite3_close_v2(m_db); }
+    ReadConnection(const ReadConnection&) = delete;
+    ReadConnection& operator=(const ReadConnection&) = delete;
+
+    sqlite3* handle() const { return m_error.isEmpty() ? m_db : nullptr; }
+    QString errorText() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"); }
+
+    // The first column of the first row, or -1 when it cannot be read.
+    qint64 scalar(const char* sql) const
+    {
+        sqlite3_stmt* stmt = nullptr;
+        qint64 value = -1;
+        if (handle() && sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return value;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_error;
+};
+
+void moveOver(const QString& from, const QString& to)
+{
+    std::error_code error;
+    std::filesystem::rename(from.toStdString(), to.toStdString(), error);
+    if (error)
+        fail(QStringLiteral("Could not rename '%1' to '%2': %3").arg(native(from), native(to), QString::fromStdString(error.message())));
+}
+
+// SQLite's online backup of source into destination (both open); one step, so the
+// destination changes in one transaction or not at all. Returns the engine's failure text.
+QString copyPages(sqlite3* source, sqlite3* destination)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
+    if (!backup)
+        return QString::fromUtf8(sqlite3_errmsg(destination));
+    int rc = SQLITE_OK;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            break;
+        sqlite3_sleep(100);
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        return QString::fromUtf8(sqlite3_errstr(rc));
+    return QString();
+}
+
+// Copies source to target by way of "<target>.part", renamed when complete.
+void writeCopy(sqlite3* source, const QString& target)
+{
+    const QString part = target + QStringLiteral(".part");
+    if (QFileInfo::exists(part) && !QFile::remove(part))
+        fail(QStringLiteral("The backup to '%1' failed: '%2' is in the way.").arg(native(target), native(part)));
+    sqlite3* destination = nullptr;
+    const QByteArray name = part.toUtf8();
+    QString error;
+    if (sqlite3_open_v2(name.constData(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        error = QString::fromUtf8(sqlite3_errmsg(destination));
+    else
+        error = copyPages(source, destination);
+    sqlite3_close_v2(destination);
+    if (!error.isEmpty()) {
+        QFile::remove(part);
+        QFile::remove(part + QStringLiteral("-journal"));
+        fail(QStringLiteral("The backup to '%1' failed: %2.").arg(native(target), error));
+    }
+    moveOver(part, target);
+}
+
+QString reasonWord(const QString& reason)
+{
+    QString word;
+    for (const QChar c : reason) {
+        if (c.isLetter() && c.unicode() < 128)
+            word += c.toLower();
+    }
+    return word.isEmpty() ? QStringLiteral("copy") : word;
+}
+
+QRegularExpression copyName(const QFileInfo& database)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(
+                                  QRegularExpression::escape(database.completeBaseName()) +
+                                  QStringLiteral("-(\\d{8}-\\d{6})(?:-(\\d+))?-([a-z]+)\\.") +
+                                  QRegularExpression::escape(database.suffix())),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+void prune(const QString& databasePath, const QDateTime& now)
+{
+    const QList<Backups::Copy> copies = Backups::list(databasePath);
+    QList<QDateTime> made;
+    for (const Backups::Copy& copy : copies)
+        made << copy.made;
+    QList<QDateTime> keep = Backups::toKeep(made, now);
+    for (const Backups::Copy& copy : copies) {
+        // Two copies of one second: each kept time keeps one of them.
+        if (!keep.removeOne(copy.made))
+            QFile::remove(copy.path);
+    }
+}
+
+QString makeCopy(Database& db, const QString& reason, const QDateTime& now)
+{
+    const QFileInfo database(db.path());
+    const QString dir = Backups::folder(db.path());
+    if (!QDir().mkpath(dir))
+        fail(QStringLiteral("The backup folder '%1' could not be made.").arg(native(dir)));
+    const QString stem = database.completeBaseName() + QLatin1Char('-') + now.toString(kStampFormat);
+    const QString tail = QLatin1Char('-') + reasonWord(reason) + QLatin1Char('.') + database.suffix();
+    // Copies of one second, whatever their reason, are numbered so that they sort.
+    QString numbered = stem;
+    for (int n = 2; !QDir(dir).entryList({numbered + QStringLiteral("-[a-zA-Z]*")}, QDir::Files).isEmpty(); ++n)
+        numbered = stem + QLatin1Char('-') + QString::number(n);
+    const QString target = dir + QLatin1Char('/') + numbered + tail;
+    writeCopy(db.handle(), target);
+    prune(db.path(), now);
+    return target;
+}
+
+int monthIndex(const QDate& date)
+{
+    return date.year() * 12 + date.month() - 1;
+}
+
+} // namespace
+
+namespace Backups {
+
+QString folder(const QString& databasePath)
+{
+    return QFileInfo(databasePath).absolutePath() + QStringLiteral("/backups");
+}
+
+QString beforeChange(Database& db, const QString& reason)
+{
+    return makeCopy(db, reason, QDateTime::currentDateTime());
+}
+
+QString daily(Database& db, const QDateTime& now)
+{
+    for (const Copy& copy : list(db.path())) {
+        if (copy.made.date() == now.date())
+            return QString();
+    }
+    return makeCopy(db, QStringLiteral("daily"), now);
+}
+
+void backUpTo(Database& db, const QString& target)
+{
+    if (QFileInfo(target).canonicalFilePath() == QFileInfo(db.path()).canonicalFilePath())
+        fail(QStringLiteral("'%1' is the database itself; choose another file for the backup.").arg(native(target)));
+    writeCopy(db.handle(), target);
+}
+
+QList<Copy> list(const QString& databasePath)
+{
+    const QFileInfo database(databasePath);
+    const QRegularExpression name = copyName(database);
+    QList<std::pair<int, Copy>> numbered;   // copies of one second are numbered 1, 2, ...
+    const QFileInfoList files = QDir(folder(databasePath)).entryInfoList(QDir::Files);
+    for (const QFileInfo& file : files) {
+        const auto m = name.match(file.fileName());
+        if (!m.hasMatch())
+            continue;
+        Copy copy;
+        copy.path = file.absoluteFilePath();
+        copy.made = QDateTime::fromString(m.captured(1), kStampFormat);
+        copy.reason = m.captured(3).toLower();
+        copy.size = file.size();
+        copy.sightings = int(ReadConnection(copy.path).scalar("SELECT count(*) FROM Sightings"));
+        if (copy.made.isValid())
+            numbered.push_back({m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), copy});
+    }
+    std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) {
+        return a.second.made != b.second.made ? a.second.made > b.second.made : a.first > b.first;
+    });
+    QList<Copy> copies;
+    for (const auto& entry : numbered)
+        copies << entry.second;
+    return copies;
+}
+
+QList<QDateTime> toKeep(QList<QDateTime> made, const QDateTime& now)
+{
+    std::sort(made.begin(), made.end(), std::greater<>());
+    QList<QDateTime> keep = made.mid(0, kNewestKept);
+    QList<int> months;
+    for (const QDateTime& when : made) {
+        const int month = monthIndex(when.date());
+        const int age = monthIndex(now.date()) - month;
+        if (age < 0 || age >= kMonthsKept || months.contains(month))
+            continue;
+        months << month;
+        if (!keep.contains(when))
+            keep << when;
+    }
+    std::sort(keep.begin(), keep.end(), std::greater<>());
+    return keep;
+}
+
+QString restore(Database& db, const QString& copyPath)
+{
+    {
+        const std::shared_ptr<Database> copy = Database::open(copyPath, OpenMode::ReadOnly);
+        const Schema::Standing standing = Schema::standing(*copy);
+        copy->close();
+        if (standing == Schema::Standing::Newer)
+            fail(QStringLiteral("'%1' was written by a newer Sorvi; it is not restored.").arg(native(copyPath)));
+        if (standing == Schema::Standing::Foreign)
+            fail(QStringLiteral("'%1' is not a Sorvi database; it is not restored.").arg(native(copyPath)));
+    }
+    const QString safety = beforeChange(db, QStringLiteral("restore"));
+    const ReadConnection source(copyPath);
+    if (!source.handle())
+        fail(QStringLiteral("'%1' cannot be read: %2.").arg(native(copyPath), source.errorText()));
+    const QString error = copyPages(source.handle(), db.handle());
+    if (!error.isEmpty())
+        fail(QStringLiteral("Restoring '%1' failed: %2. The database is as it was.").arg(native(copyPath), error));
+    return safety;
+}
+
+QString restoreFile(const QString& copyPath, const QString& databasePath)
+{
+    const ReadConnection source(copyPath);
+    if (!source.handle() || source.scalar("SELECT count(*) FROM sqlite_master") < 0)
+        fail(QStringLiteral("'%1' cannot be read; nothing was restored.").arg(native(copyPath)));
+    const QString part = databasePath + QStringLiteral(".restoring");
+    writeCopy(source.handle(), part);
+    QString kept;
+    if (QFileInfo::exists(databasePath)) {
+        kept = databasePath + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(kStampFormat);
+        moveOver(databasePath, kept);
+        // A journal left beside the old file would be played into the restored one.
+        for (const char* side : {"-journal", "-wal", "-shm"}) {
+            if (QFileInfo::exists(databasePath + QLatin1String(side)))
+                moveOver(databasePath + QLatin1String(side), kept + QLatin1String(side));
+        }
+    }
+    moveOver(part, databasePath);
+    return kept;
+}
+
+} // namespace Backups

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class Database;
+
+// Copies of the database in "backups/" beside it, made with SQLite's online backup (a
+// consistent copy while the file is open). Each copy is written under a temporary name and
+// renamed when complete, so a failed backup never replaces or damages a good copy. Names
+// carry the date and time and why the copy was made: "Master-20261221-132203-daily.mdb".
+// Kept: the newest 10, and the newest of each of the last 12 calendar months.
+// Every failure is thrown as SorviError 20700 with a text that names the file.
+namespace Backups {
+
+// One copy in the backups folder.
+struct Copy {
+    QString path;
+    QDateTime made;       // from the name
+    QString reason;       // from the name: "daily", "upgrade", "restore", "import" ...
+    int sightings = -1;   // -1: the copy cannot be read
+    qint64 size = 0;      // bytes
+};
+
+// The folder for databasePath's copies: "backups" beside it.
+QString folder(const QString& databasePath);
+
+// Call before anything that changes many rows or the schema (an import, an upgrade, a
+// restore): one copy of db into the backups folder, then the old copies beyond the rule
+// are removed. reason is a short word for the file name (letters only). Returns the
+// copy's path. Throws 20700 when the copy fails; then go no further with the change.
+QString beforeChange(Database& db, const QString& reason);
+
+// The start-up copy, at most one a day: makes one with reason "daily" unless a copy of
+// any kind was made today. Returns the new copy's path, or empty when none was due.
+QString daily(Database& db, const QDateTime& now = QDateTime::currentDateTime());
+
+// A copy of db to target, a file the user picked: any file there is replaced only once
+// the copy is complete.
+void backUpTo(Database& db, const QString& target);
+
+// The copies of databasePath, newest first (a name that does not parse is no copy).
+QList<Copy> list(const QString& databasePath);
+
+// The retention rule on the times copies were made: which of them to keep.
+QList<QDateTime> toKeep(QList<QDateTime> made, const QDateTime& now);
+
+// Replaces what db holds with the copy: a copy of db itself is made first (reason
+// "restore"), then the copy is written into the open connection in one step, so a failure
+// leaves db as it was. The copy must be a readable SQLite file; record sets on db must be
+// closed first. Returns the path of the copy of what db held.
+QString restore(Database& db, const QString& copyPath);
+
+// For a database that cannot be opened (damaged, missing): the copy is written to
+// databasePath, and a file that was there is kept beside it as "<name>.damaged-<time>".
+// Returns that name, or empty when there was no file.
+QString restoreFile(const QString& copyPath, const QString& databasePath);
+
+} // namespace Backups
