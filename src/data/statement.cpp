@@ -72,6 +72,11 @@ QVariant columnValue(sqlite3_stmt* stmt, int index)
     }
 }
 
+void Statement::Finalize::operator()(sqlite3_stmt* stmt) const
+{
+    sqlite3_finalize(stmt);
+}
+
 Statement::Statement(Database& db, const QString& sql, const QVariantList& parameters)
     : m_db(db)
 {
@@ -79,53 +84,47 @@ Statement::Statement(Database& db, const QString& sql, const QVariantList& param
         throw SorviError(ErrNotOpen);
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, &tail);
+    sqlite3_stmt* prepared = nullptr;
+    const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &prepared, &tail);
+    m_stmt.reset(prepared);
     if (rc != SQLITE_OK)
         db.raise(rc);
     if (!m_stmt)
         throw SorviError(ErrSyntax, QStringLiteral("The statement is empty."));
     // One statement only: text after it would otherwise be silently ignored.
     const QByteArray rest = QByteArray(tail).trimmed();
-    if (!rest.isEmpty() && rest != ";") {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
+    if (!rest.isEmpty() && rest != ";")
         throw SorviError(ErrSyntax, QStringLiteral("Only one statement can be run at a time."));
-    }
     if (!parameters.isEmpty())
         bind(parameters);
 }
 
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
-
 void Statement::bind(const QVariantList& parameters)
 {
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
-    const int expected = sqlite3_bind_parameter_count(m_stmt);
+    sqlite3_reset(m_stmt.get());
+    sqlite3_clear_bindings(m_stmt.get());
+    const int expected = sqlite3_bind_parameter_count(m_stmt.get());
     if (parameters.size() < expected)
         throw SorviError(ErrTooFewParameters,
                          QStringLiteral("Too few parameters. Expected %1.").arg(expected - parameters.size()));
     for (int i = 0; i < expected; ++i)
-        bindValue(m_stmt, i + 1, parameters.at(i));
+        bindValue(m_stmt.get(), i + 1, parameters.at(i));
 }
 
 bool Statement::next()
 {
-    const int rc = sqlite3_step(m_stmt);
+    const int rc = sqlite3_step(m_stmt.get());
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    sqlite3_reset(m_stmt);
+    sqlite3_reset(m_stmt.get());
     m_db.raise(rc);
 }
 
 void Statement::reset()
 {
-    sqlite3_reset(m_stmt);
+    sqlite3_reset(m_stmt.get());
 }
 
 int Statement::run()
@@ -137,30 +136,30 @@ int Statement::run()
 
 int Statement::columnCount() const
 {
-    return sqlite3_column_count(m_stmt);
+    return sqlite3_column_count(m_stmt.get());
 }
 
 QString Statement::columnName(int index) const
 {
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, index));
+    return QString::fromUtf8(sqlite3_column_name(m_stmt.get(), index));
 }
 
 QVariant Statement::value(int index) const
 {
-    return columnValue(m_stmt, index);
+    return columnValue(m_stmt.get(), index);
 }
 
 QString Statement::originTable(int index) const
 {
-    return QString::fromUtf8(sqlite3_column_table_name(m_stmt, index));
+    return QString::fromUtf8(sqlite3_column_table_name(m_stmt.get(), index));
 }
 
 QString Statement::originColumn(int index) const
 {
-    return QString::fromUtf8(sqlite3_column_origin_name(m_stmt, index));
+    return QString::fromUtf8(sqlite3_column_origin_name(m_stmt.get(), index));
 }
 
 QString Statement::declaredType(int index) const
 {
-    return QString::fromUtf8(sqlite3_column_decltype(m_stmt, index));
+    return QString::fromUtf8(sqlite3_column_decltype(m_stmt.get(), index));
 }

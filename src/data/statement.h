@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 
 struct sqlite3_stmt;
 class Database;
@@ -15,7 +16,6 @@ class Statement {
 public:
     // parameters: one value per "?", or none to bind() later (unbound values are NULL).
     Statement(Database& db, const QString& sql, const QVariantList& parameters = {});
-    ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -36,11 +36,16 @@ public:
     QString originColumn(int index) const;
     QString declaredType(int index) const;
 
-    sqlite3_stmt* handle() const { return m_stmt; }
+    sqlite3_stmt* handle() const { return m_stmt.get(); }
 
 private:
+    struct Finalize {
+        void operator()(sqlite3_stmt* stmt) const;
+    };
+
     Database& m_db;
-    sqlite3_stmt* m_stmt = nullptr;
+    // Owned from the moment it is prepared, so a constructor that throws later frees it.
+    std::unique_ptr<sqlite3_stmt, Finalize> m_stmt;
 };
 
 // Binds one QVariant to parameter index (1-based) the way every statement does:

@@ -22,7 +22,21 @@ private slots:
     void checkedColumn_data();
     void checkedColumn();
     void transactionRollsBackUnlessCommitted();
+    void refusedStatementIsFreed_data();
+    void refusedStatementIsFreed();
 };
+
+namespace {
+
+int preparedStatements(Database& db)
+{
+    int count = 0;
+    for (sqlite3_stmt* stmt = sqlite3_next_stmt(db.handle(), nullptr); stmt; stmt = sqlite3_next_stmt(db.handle(), stmt))
+        ++count;
+    return count;
+}
+
+}  // namespace
 
 void TestDatabase::standardMessage_data()
 {
@@ -187,6 +201,32 @@ void TestDatabase::transactionRollsBackUnlessCommitted()
         outer.commit();
     }
     QCOMPARE(folder.column(QStringLiteral("SELECT Sighting_ID FROM Sightings WHERE Mark = 'T'")), QStringList{QStringLiteral("1")});
+}
+
+void TestDatabase::refusedStatementIsFreed_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("parameters");
+    QTest::addColumn<int>("number");
+    QTest::newRow("too few parameters") << "SELECT Name FROM RegionData WHERE Bird_ID = ? OR Name = ?"
+                                        << QVariantList{1} << int(ErrTooFewParameters);
+    QTest::newRow("two statements") << "SELECT 1; SELECT 2" << QVariantList() << int(ErrSyntax);
+}
+
+void TestDatabase::refusedStatementIsFreed()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, parameters);
+    QFETCH(int, number);
+    TestAppFolder folder;
+    const int before = preparedStatements(folder.db());
+    try {
+        Statement statement(folder.db(), sql, parameters);
+        QFAIL("the statement was accepted");
+    } catch (const SorviError& error) {
+        QCOMPARE(error.number(), number);
+    }
+    QCOMPARE(preparedStatements(folder.db()), before);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
