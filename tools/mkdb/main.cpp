@@ -22,8 +22,9 @@ void say(const QString& text)
 
 QString summaryText(const QString& path, const StarterSummary& s)
 {
-    QString text = QStringLiteral("wrote %1: %2 birds, %3 countries, %4 states/provinces")
-                       .arg(QDir::toNativeSeparators(path)).arg(s.birds).arg(s.countries).arg(s.states);
+    QString text = QStringLiteral("wrote %1: %2 birds, %3 countries, %4 states/provinces, %5 ISO subdivisions")
+                       .arg(QDir::toNativeSeparators(path)).arg(s.birds).arg(s.countries).arg(s.states)
+                       .arg(s.subdivisions);
     for (const auto& [code, birds] : s.checklists)
         text += QStringLiteral(", %1 on %2").arg(birds).arg(code);
     return text;
@@ -51,7 +52,7 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Builds Sorvi's starter Master.mdb."));
     parser.addHelpOption();
     const QCommandLineOption starterOption(QStringLiteral("starter"),
-                                           QStringLiteral("Folder of the starter bird lists."),
+                                           QStringLiteral("Folder of the starter lists' fact files (data/)."),
                                            QStringLiteral("folder"));
     const QCommandLineOption isoOption(QStringLiteral("iso-codes"),
                                        QStringLiteral("Folder of iso-codes' json files."),

@@ -24,18 +24,64 @@ namespace {
     throw std::runtime_error(what.toStdString());
 }
 
-// A checklist that ships with the starter data: its column, its file, the file's column
-// of scientific names and the ISO 3166-1 country that carries the code.
+// A checklist that ships with the starter data: its column, its file in the data folder,
+// the ISO 3166-1 country that carries the code, the file's status columns and the statuses
+// of birds that a birder can no longer see there. Those stay off the checklist; every
+// listed bird keeps its statuses in TaxaStatus.
 struct StarterChecklist {
-    const char* code;
-    const char* file;
-    const char* scientificColumn;
-    const char* country;
+    QString code;
+    QString file;
+    QString country;
+    QStringList statusColumns;
+    QStringList goneStatuses;
 };
-constexpr StarterChecklist kChecklists[] = {
-    {"NZL", "checklist_nzl.csv", "scientific_name", "NZ"},
-    {"PER", "checklist_per.csv", "scientific_name", "PE"},
-};
+
+const QList<StarterChecklist>& starterChecklists()
+{
+    static const QList<StarterChecklist> lists = {
+        {QStringLiteral("NZL"), QStringLiteral("checklist-nzl.csv"), QStringLiteral("NZ"),
+         {QStringLiteral("nz_status"), QStringLiteral("conservation_status")},
+         {QStringLiteral("Extinct"), QStringLiteral("Introduced, not established")}},
+        {QStringLiteral("PER"), QStringLiteral("checklist-per.csv"), QStringLiteral("PE"),
+         {QStringLiteral("status")},
+         {QStringLiteral("No confirmado")}},
+    };
+    return lists;
+}
+
+// ISO 3166-1 short names that birders do not use in a pick list (inverted, formal or
+// bracketed forms), by alpha-2 code. Sightings in the USA/Canada region name the country
+// exactly "USA" or "Canada".
+const QHash<QString, QString>& countryRenames()
+{
+    static const QHash<QString, QString> renames = {
+        {QStringLiteral("BN"), QStringLiteral("Brunei")},
+        {QStringLiteral("BO"), QStringLiteral("Bolivia")},
+        {QStringLiteral("CA"), QStringLiteral("Canada")},
+        {QStringLiteral("CD"), QStringLiteral("DR Congo")},
+        {QStringLiteral("FK"), QStringLiteral("Falkland Islands")},
+        {QStringLiteral("FM"), QStringLiteral("Micronesia")},
+        {QStringLiteral("IR"), QStringLiteral("Iran")},
+        {QStringLiteral("KP"), QStringLiteral("North Korea")},
+        {QStringLiteral("KR"), QStringLiteral("South Korea")},
+        {QStringLiteral("LA"), QStringLiteral("Laos")},
+        {QStringLiteral("MD"), QStringLiteral("Moldova")},
+        {QStringLiteral("MF"), QStringLiteral("Saint Martin")},
+        {QStringLiteral("PS"), QStringLiteral("Palestine")},
+        {QStringLiteral("RU"), QStringLiteral("Russia")},
+        {QStringLiteral("SX"), QStringLiteral("Sint Maarten")},
+        {QStringLiteral("SY"), QStringLiteral("Syria")},
+        {QStringLiteral("TW"), QStringLiteral("Taiwan")},
+        {QStringLiteral("TZ"), QStringLiteral("Tanzania")},
+        {QStringLiteral("US"), QStringLiteral("USA")},
+        {QStringLiteral("VA"), QStringLiteral("Vatican City")},
+        {QStringLiteral("VE"), QStringLiteral("Venezuela")},
+        {QStringLiteral("VG"), QStringLiteral("British Virgin Islands")},
+        {QStringLiteral("VI"), QStringLiteral("US Virgin Islands")},
+        {QStringLiteral("VN"), QStringLiteral("Vietnam")},
+    };
+    return renames;
+}
 
 // The open file being built; every write runs in one transaction.
 class Connection {
@@ -88,7 +134,9 @@ public:
         sqlite3_clear_bindings(m_stmt);
         for (int i = 0; i < values.size(); ++i) {
             const QVariant& v = values.at(i);
-            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+            if (!v.isValid()) {
+                sqlite3_bind_null(m_stmt, i + 1);
+            } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
                 sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong());
             } else {
                 const QByteArray text = v.toString().toUtf8();
@@ -124,77 +172,128 @@ bool lessNoCase(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
 }
 
-// Bird rows in checklist order; returns scientific name -> Bird_ID and the row count.
+// A missing fact is NULL, not an empty text, so that no import matches on it.
+QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// AviList flags extinct and possibly extinct birds, in the wild or at all; a bird
+// reintroduced to the wild is seen again.
+bool isExtinct(const QString& flag)
+{
+    return !flag.isEmpty() && !flag.startsWith(u"Previously", Qt::CaseInsensitive);
+}
+
+// Bird rows in checklist order, each with its Taxa row; returns scientific name -> Bird_ID
+// and the row count.
 QHash<QString, int> insertBirds(Connection& db, const QString& aviListPath, int& count)
 {
     const CsvTable table = CsvTable::read(aviListPath);
-    const int seqCol = table.requireColumn(QStringLiteral("Sequence"));
-    const int nameCol = table.requireColumn(QStringLiteral("English_name_AviList"));
-    const int sciCol = table.requireColumn(QStringLiteral("Scientific_name"));
+    const auto column = [&](const char* name) { return table.requireColumn(QString::fromLatin1(name)); };
+    const int seqCol = column("Sequence");
+    const int nameCol = column("English_name_AviList");
+    const int sciCol = column("Scientific_name");
+    const int clementsCol = column("English_name_Clements_v2024");
+    const int codeCol = column("Species_code_Cornell_Lab");
+    const int orderCol = column("Order");
+    const int familyCol = column("Family");
+    const int familyEnglishCol = column("Family_English_name");
+    const int avibaseCol = column("AvibaseID");
+    const int extinctCol = column("Extinct_or_possibly_extinct");
     if (table.rows().size() > 32767)
         fail(QStringLiteral("%1: %2 species do not fit 16-bit bird keys")
                  .arg(aviListPath).arg(table.rows().size()));
 
-    Insert insert(db, QStringLiteral(
+    Insert bird(db, QStringLiteral(
         "INSERT INTO RegionData (Bird_ID, Name, SortOrder, Mark) VALUES (?1, ?2, ?3, '')"));
+    Insert taxon(db, QStringLiteral(
+        "INSERT INTO Taxa (Bird_ID, ScientificName, ClementsName, SpeciesCode, TaxonOrder, Family, "
+        "FamilyEnglish, AvibaseID, Extinct) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
     QHash<QString, int> byScientificName;
     qlonglong lastSequence = 0;
     int birdId = 0;
     for (const QStringList& row : table.rows()) {
+        const auto field = [&](int col) { return CsvTable::field(row, col).trimmed(); };
         bool ok = false;
-        const qlonglong sequence = CsvTable::field(row, seqCol).toLongLong(&ok);
+        const qlonglong sequence = field(seqCol).toLongLong(&ok);
         if (!ok || (birdId > 0 && sequence <= lastSequence))
             fail(QStringLiteral("%1: Sequence \"%2\" after %3 is not increasing")
-                     .arg(aviListPath, CsvTable::field(row, seqCol)).arg(lastSequence));
+                     .arg(aviListPath, field(seqCol)).arg(lastSequence));
+        const QString scientificName = field(sciCol);
+        if (scientificName.isEmpty())
+            fail(QStringLiteral("%1: the bird at Sequence %2 has no scientific name").arg(aviListPath).arg(sequence));
         lastSequence = sequence;
         ++birdId;
-        insert.run({birdId, CsvTable::field(row, nameCol).trimmed(), sequence});
-        byScientificName.insert(CsvTable::field(row, sciCol).trimmed(), birdId);
+        bird.run({birdId, field(nameCol), sequence});
+        taxon.run({birdId, scientificName, textOrNull(field(clementsCol)), textOrNull(field(codeCol)),
+                   textOrNull(field(orderCol)), textOrNull(field(familyCol)),
+                   textOrNull(field(familyEnglishCol)), textOrNull(field(avibaseCol)),
+                   isExtinct(field(extinctCol)) ? 1 : 0});
+        byScientificName.insert(scientificName, birdId);
     }
     count = birdId;
     return byScientificName;
 }
 
-// Writes "T" into column code for every bird of the file; returns how many matched.
-int markChecklist(Connection& db, const StarterChecklist& list, const QString& path,
-                  const QHash<QString, int>& birds)
+// Writes "T" into the checklist's column for every bird of the file that can still be seen
+// there, and each listed bird's statuses ("; " between the status columns' texts) into
+// TaxaStatus. Returns how many birds were put on the checklist and how many were left off.
+QPair<int, int> markChecklist(Connection& db, const StarterChecklist& list, const QString& path,
+                              const QHash<QString, int>& birds)
 {
     const CsvTable table = CsvTable::read(path);
-    const int sciCol = table.requireColumn(QString::fromLatin1(list.scientificColumn));
-    // The code is one of kChecklists, never data, so it may name the column.
-    Insert mark(db, QStringLiteral("UPDATE RegionData SET %1 = 'T' WHERE Bird_ID = ?1")
-                        .arg(QString::fromLatin1(list.code)));
-    QSet<int> matched;
+    const int sciCol = table.requireColumn(QStringLiteral("scientific_name"));
+    QList<int> statusCols;
+    for (const QString& name : list.statusColumns)
+        statusCols.append(table.requireColumn(name));
+    // The code is one of starterChecklists(), never data, so it may name the column.
+    Insert mark(db, QStringLiteral("UPDATE RegionData SET %1 = 'T' WHERE Bird_ID = ?1").arg(list.code));
+    Insert status(db, QStringLiteral(
+        "INSERT INTO TaxaStatus (Bird_ID, RegionCode, Status) VALUES (?1, ?2, ?3)"));
+    QSet<int> seen;
+    int marked = 0;
     for (const QStringList& row : table.rows()) {
         const auto it = birds.constFind(CsvTable::field(row, sciCol).trimmed());
-        if (it != birds.constEnd() && !matched.contains(it.value())) {
-            matched.insert(it.value());
+        if (it == birds.constEnd() || seen.contains(it.value()))
+            continue;
+        seen.insert(it.value());
+        QStringList statuses;
+        for (int col : statusCols) {
+            const QString text = CsvTable::field(row, col).trimmed();
+            if (!text.isEmpty() && !statuses.contains(text))
+                statuses.append(text);
+        }
+        if (!statuses.isEmpty())
+            status.run({it.value(), list.code, statuses.join(QStringLiteral("; "))});
+        const bool gone = std::any_of(statuses.cbegin(), statuses.cend(),
+                                      [&](const QString& s) { return list.goneStatuses.contains(s); });
+        if (!gone) {
             mark.run({it.value()});
+            ++marked;
         }
     }
-    return int(matched.size());
+    return {marked, int(seen.size()) - marked};
 }
 
+// The Countries list and the country rows of IsoRegions, both by the birders' names.
 int insertCountries(Connection& db, const QString& isoDir)
 {
     const QJsonArray list = readIsoList(isoDir + QStringLiteral("/iso_3166-1.json"),
                                         QStringLiteral("3166-1"));
     QHash<QString, QString> codeOf;   // alpha_2 -> checklist code
-    for (const StarterChecklist& c : kChecklists)
-        codeOf.insert(QString::fromLatin1(c.country), QString::fromLatin1(c.code));
+    for (const StarterChecklist& c : starterChecklists())
+        codeOf.insert(c.country, c.code);
 
+    Insert region(db, QStringLiteral("INSERT INTO IsoRegions (Code, Name, Kind) VALUES (?1, ?2, 'country')"));
     QList<QPair<QString, QString>> rows;   // name, code
     for (const QJsonValue& v : list) {
         const QJsonObject o = v.toObject();
         const QString alpha2 = o.value(QStringLiteral("alpha_2")).toString();
-        QString name = o.value(QStringLiteral("common_name")).toString();
-        if (name.isEmpty())
-            name = o.value(QStringLiteral("name")).toString();
-        // Sightings in the USA/Canada region name the country exactly "USA" or "Canada".
-        if (alpha2 == u"US")
-            name = QStringLiteral("USA");
-        else if (alpha2 == u"CA")
-            name = QStringLiteral("Canada");
+        const QString name = countryRenames().value(alpha2, o.value(QStringLiteral("name")).toString());
+        if (alpha2.isEmpty() || name.isEmpty())
+            fail(QStringLiteral("iso_3166-1.json: a country without code or name"));
+        region.run({alpha2, name});
         rows.append({name, codeOf.value(alpha2, QStringLiteral("XXX"))});
     }
     rows.append({QStringLiteral("US/Canada"), QStringLiteral("NAM")});
@@ -206,20 +305,28 @@ int insertCountries(Connection& db, const QString& isoDir)
     return int(rows.size());
 }
 
-int insertStates(Connection& db, const QString& isoDir)
+// The States list (US states and Canadian provinces) and every country's subdivisions in
+// IsoRegions, under their ISO names. Returns the States count; regions gets the other.
+int insertStates(Connection& db, const QString& isoDir, int& regions)
 {
     const QJsonArray list = readIsoList(isoDir + QStringLiteral("/iso_3166-2.json"),
                                         QStringLiteral("3166-2"));
     // US outlying areas are countries of their own in 3166-1, so they are left out.
     const QStringList kinds = {QStringLiteral("US/State"), QStringLiteral("US/District"),
                                QStringLiteral("CA/Province"), QStringLiteral("CA/Territory")};
+    Insert region(db, QStringLiteral("INSERT INTO IsoRegions (Code, Name, Kind) VALUES (?1, ?2, 'subdivision')"));
     QStringList names;
     for (const QJsonValue& v : list) {
         const QJsonObject o = v.toObject();
-        const QString country = o.value(QStringLiteral("code")).toString().section(u'-', 0, 0);
-        if (kinds.contains(country + u'/' + o.value(QStringLiteral("type")).toString()))
-            names.append(o.value(QStringLiteral("name")).toString());
+        const QString code = o.value(QStringLiteral("code")).toString();
+        const QString name = o.value(QStringLiteral("name")).toString();
+        if (code.isEmpty() || name.isEmpty())
+            fail(QStringLiteral("iso_3166-2.json: a subdivision without code or name"));
+        region.run({code, name});
+        if (kinds.contains(code.section(u'-', 0, 0) + u'/' + o.value(QStringLiteral("type")).toString()))
+            names.append(name);
     }
+    regions = int(list.size());
     std::sort(names.begin(), names.end(), lessNoCase);
 
     Insert insert(db, QStringLiteral("INSERT INTO States (StateName, StateCode) VALUES (?1, 'XX')"));
@@ -239,12 +346,11 @@ StarterSummary buildStarterDatabase(const QString& path, const StarterSources& s
     Connection db(path);
     db.exec(QStringLiteral("BEGIN"));
     db.exec(QString::fromUtf8(Schema::creationScript()));
-    for (const StarterChecklist& c : kChecklists)
-        db.exec(QStringLiteral("ALTER TABLE RegionData ADD COLUMN %1 TEXT COLLATE NOCASE DEFAULT ''")
-                    .arg(QString::fromLatin1(c.code)));
+    for (const StarterChecklist& c : starterChecklists())
+        db.exec(QStringLiteral("ALTER TABLE RegionData ADD COLUMN %1 TEXT COLLATE NOCASE DEFAULT ''").arg(c.code));
 
     const QDir starter(sources.starterDir);
-    const QString aviList = starter.filePath(QStringLiteral("avilist_v2025_species.csv"));
+    const QString aviList = starter.filePath(QStringLiteral("avilist-v2025.csv"));
     if (sources.starterDir.isEmpty() || !QFileInfo::exists(aviList)) {
         const QString where = sources.starterDir.isEmpty()
                                   ? QStringLiteral("no starter folder given")
@@ -252,18 +358,21 @@ StarterSummary buildStarterDatabase(const QString& path, const StarterSources& s
         summary.notes.append(where + QStringLiteral(": the database has an empty bird list"));
     } else {
         const QHash<QString, int> birds = insertBirds(db, aviList, summary.birds);
-        for (const StarterChecklist& c : kChecklists) {
-            const QString file = starter.filePath(QString::fromLatin1(c.file));
+        for (const StarterChecklist& c : starterChecklists()) {
+            const QString file = starter.filePath(c.file);
             if (!QFileInfo::exists(file)) {
                 summary.notes.append(QStringLiteral("no %1: checklist %2 is empty")
-                                         .arg(QDir::toNativeSeparators(file), QString::fromLatin1(c.code)));
+                                         .arg(QDir::toNativeSeparators(file), c.code));
                 continue;
             }
-            summary.checklists.append({QString::fromLatin1(c.code), markChecklist(db, c, file, birds)});
+            const auto [marked, leftOff] = markChecklist(db, c, file, birds);
+            summary.checklists.append({c.code, marked});
+            summary.notes.append(QStringLiteral("%1 listed birds left off %2 as \"%3\"")
+                                     .arg(leftOff).arg(c.code, c.goneStatuses.join(QStringLiteral("\" or \""))));
         }
     }
     summary.countries = insertCountries(db, sources.isoCodesDir);
-    summary.states = insertStates(db, sources.isoCodesDir);
+    summary.states = insertStates(db, sources.isoCodesDir, summary.subdivisions);
     db.exec(QStringLiteral("COMMIT"));
     return summary;
 }
