@@ -99,7 +99,7 @@ int childStartup(const QString& folder)
     // As main() does, with the splash interval tests use.
     QApplication::setApplicationName(QStringLiteral("Sorvi"));
     appState().splashInterval = 0;
-    startUp(folder);
+    startUp(AppPaths::portable(folder));
     for (;;) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (qobject_cast<FrmMain*>(w) && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed()) {

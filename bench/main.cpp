@@ -283,7 +283,7 @@ int main(int argc, char* argv[])
             ctx.db = Database::open(ctx.databasePath);
             AppState& state = appState();
             setStartValues(state);
-            state.appFolder = folder;
+            setPaths(state, AppPaths::portable(folder));
             state.appDatabase = ctx.db;
             state.splashInterval = 0;
             for (const Group& g : all) {

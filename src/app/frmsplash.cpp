@@ -10,6 +10,7 @@
 #include "data/errors.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPainter>
 #include <QPalette>
 #include <QTimer>
@@ -33,6 +34,12 @@ private:
 };
 
 } // namespace
+
+QString newDatabaseText(const QString& file)
+{
+    return QStringLiteral("Sorvi keeps your records in %1. Copy that file to back them up.")
+        .arg(QDir::toNativeSeparators(file));
+}
 
 FrmSplash::FrmSplash(std::function<QWidget*()> makeMainWindow, int intervalMs)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
@@ -82,7 +89,7 @@ void FrmSplash::startupFinished()
         QTimer::singleShot(0, this, &FrmSplash::tick);
 }
 
-FrmSplash* startUp(const QString& programFolder, std::function<QWidget*()> makeMainWindow)
+FrmSplash* startUp(const AppPaths& paths, std::function<QWidget*()> makeMainWindow)
 {
     if (!makeMainWindow) {
         makeMainWindow = [] {
@@ -98,11 +105,12 @@ FrmSplash* startUp(const QString& programFolder, std::function<QWidget*()> makeM
     splash->show();
 
     setStartValues(state);
-    state.appFolder = programFolder.endsWith(QLatin1Char('/')) ? programFolder
-                                                                : programFolder + QLatin1Char('/');
+    setPaths(state, paths);
     state.appDatabase.reset();
     try {
-        state.appDatabase = Database::open(state.appFolder + QStringLiteral("Master.mdb"));
+        if (createUserDatabase(paths))
+            showInformation(kProgramName, newDatabaseText(paths.databaseFile()), splash);
+        state.appDatabase = Database::open(paths.databaseFile());
     } catch (const SorviError& e) {
         showFailure(e, splash);
     }

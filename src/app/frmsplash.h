@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/apppaths.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -31,9 +33,13 @@ private:
     bool m_tickWaiting = false;
 };
 
-// Start-up: shows the splash, gives the application state its start values with
-// appFolder = programFolder (with "/" added) and opens appFolder + "Master.mdb" as
-// appDatabase. A failed open shows the standard failure message once and leaves
+// Start-up: shows the splash, gives the application state its start values with paths
+// and appFolder = paths.dataFolder(), and opens paths.databaseFile() as appDatabase. In
+// installed mode a missing database is first copied from the starter database, and a
+// message says where it is. A failure shows the standard failure message once and leaves
 // appDatabase null; the main window still opens at the tick. makeMainWindow defaults to
 // the real main window. The splash deletes itself when it closes.
-FrmSplash* startUp(const QString& programFolder, std::function<QWidget*()> makeMainWindow = {});
+FrmSplash* startUp(const AppPaths& paths, std::function<QWidget*()> makeMainWindow = {});
+
+// The message of a first start in installed mode: where the new database is.
+QString newDatabaseText(const QString& file);

@@ -68,7 +68,7 @@ void help(QWidget* owner, qint16 command)
     case kHelpContents:
     case kHelpHelpOnHelp:
     case kHelpPartialKey:
-        carryOut(owner, command, appState().appFolder + name);
+        carryOut(owner, command, appState().paths.findFile(name));
         return;
     default:
         prompter().ask(QStringLiteral("Invalid Help Command Value"), kProgramName, PromptIcon::None,

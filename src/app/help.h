@@ -11,7 +11,7 @@ constexpr qint16 kHelpContents = 3;
 constexpr qint16 kHelpHelpOnHelp = 4;
 constexpr qint16 kHelpPartialKey = 261;   // the search page, with an empty keyword
 
-// The program's help file, "Sorvi.hlp", looked for in appFolder. An empty (or blank) name
+// The program's help file, "Sorvi.hlp", found by appState().paths. An empty (or blank) name
 // means the program has no help: every command then says so.
 QString helpFileName();
 void setHelpFileName(const QString& name);

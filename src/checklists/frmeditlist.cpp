@@ -364,7 +364,8 @@ void FrmEditList::cmdPrintClicked()
         }
         // The code becomes a field name of the formula: only a real column gets there.
         db.checkedColumn(QStringLiteral("RegionData"), *code);
-        m_report.setReportFileName(appState().appFolder + QStringLiteral("check.rpt"));
+        m_report.setReportFileName(appState().paths.findFile(QStringLiteral("check.rpt")));
+        m_report.setDatabase(appState().appDatabase);
         m_report.setFormula(0, QStringLiteral("strTitle = ")
                                    + quotedLiteral(QStringLiteral("Checklist For ") + name));
         m_report.setWindowTitle(QStringLiteral("Checklist for ") + name);

@@ -12,6 +12,12 @@ const QString kBaseQuery = QStringLiteral(
 
 const QString kDefaultOrder = QStringLiteral(" Order by Date ASC");
 
+void setPaths(AppState& state, const AppPaths& paths)
+{
+    state.paths = paths;
+    state.appFolder = paths.dataFolder();
+}
+
 void setStartValues(AppState& state)
 {
     for (int row = 1; row <= 3; ++row)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/apppaths.h"
 #include "data/database.h"
 #include "data/sqlquery.h"
 
@@ -9,7 +10,9 @@
 
 // The one process-wide record that every window reads and assigns directly.
 struct AppState {
-    QString appFolder;                        // program folder, with "/" at the end
+    AppPaths paths;                           // where the database, templates and help are
+    QString appFolder;                        // paths.dataFolder(): the portable program folder
+                                              // or the user's data folder, with "/" at the end
     std::shared_ptr<Database> appDatabase;    // null when start-up could not open it
     QString baseQuery;
     SqlQuery sightingQuery;                   // the sighting view's whole query, values bound
@@ -37,5 +40,8 @@ extern const QString kBaseQuery;
 extern const QString kDefaultOrder;
 
 // Gives the filter memory and the query values their start values (start-up steps 3
-// and 5); appFolder, appDatabase and the flags are left alone.
+// and 5); paths, appFolder, appDatabase and the flags are left alone.
 void setStartValues(AppState& state);
+
+// Gives state its paths, and appFolder with them.
+void setPaths(AppState& state, const AppPaths& paths);

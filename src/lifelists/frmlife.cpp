@@ -137,8 +137,7 @@ void FrmLife::showFirstSighting()
     const RegionChoice region = choice();
     replaceFirstSightingMarks(db, region);
     m_firstSightingReport.setSortField(0, firstSightingSortKey(sortIndex()));
-    applyReport(m_firstSightingReport, firstSightingReport(region.kind, region.name, yearText()),
-                appState().appFolder);
+    applyReport(m_firstSightingReport, firstSightingReport(region.kind, region.name, yearText()));
     m_firstSightingReport.run();
 }
 
@@ -158,7 +157,7 @@ void FrmLife::showUnsighted(ShowRun& run)
         clearChecklistMarks(db);
         markChecklistBirds(db, *code, region);
     });
-    applyReport(m_unsightedReport, unsightedReport(kind, name, yearText()), appState().appFolder);
+    applyReport(m_unsightedReport, unsightedReport(kind, name, yearText()));
     m_unsightedReport.run();
 }
 

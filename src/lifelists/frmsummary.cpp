@@ -85,7 +85,7 @@ void FrmSummary::showSummary()
             markRegionSightings(db, region);
         });
     }
-    applyReport(m_report, summaryReport(region.kind, region.name, year), appState().appFolder);
+    applyReport(m_report, summaryReport(region.kind, region.name, year));
     m_report.run();
 }
 

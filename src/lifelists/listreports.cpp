@@ -1,5 +1,6 @@
 #include "listreports.h"
 
+#include "common/appstate.h"
 #include "reports/formula.h"
 #include "reports/reportobject.h"
 
@@ -132,9 +133,10 @@ QString firstSightingSortKey(int sortIndex)
     }
 }
 
-void applyReport(ReportObject& report, const ListReport& settings, const QString& appFolder)
+void applyReport(ReportObject& report, const ListReport& settings)
 {
-    report.setReportFileName(appFolder + settings.templateName);
+    report.setReportFileName(appState().paths.findFile(settings.templateName));
+    report.setDatabase(appState().appDatabase);
     report.setSelectionFormula(settings.selection);
     report.setFormula(0, settings.formula);
     report.setWindowTitle(settings.windowTitle);

@@ -29,6 +29,7 @@ bool summaryMarks(RegionKind kind, bool yearList);
 // 0 by name, 1 by date, 2 checklist order.
 QString firstSightingSortKey(int sortIndex);
 
-// Gives report every setting of settings (the template as appFolder + its name), so
-// nothing of an earlier run stays in force. Sort keys are left alone.
-void applyReport(ReportObject& report, const ListReport& settings, const QString& appFolder);
+// Gives report every setting of settings (the template found by appState().paths, the
+// data from appDatabase), so nothing of an earlier run stays in force. Sort keys are left
+// alone.
+void applyReport(ReportObject& report, const ListReport& settings);

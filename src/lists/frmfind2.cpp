@@ -88,7 +88,7 @@ void FrmFind2::buildControls()
 void FrmFind2::fillList()
 {
     try {
-        auto db = Database::open(appState().appFolder + QStringLiteral("master.mdb"));
+        auto db = Database::open(appState().paths.databaseFile());
         auto names = db->openRecordSet(QStringLiteral("AllNames"), RecordSetKind::Snapshot);
         const int column = names->columnIndex(QStringLiteral("Name"));
         for (int row = 0; row < names->recordCount(); ++row)

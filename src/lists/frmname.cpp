@@ -115,7 +115,7 @@ void FrmName::buildControls()
 
 void FrmName::openView()
 {
-    Data1->setDatabaseName(appState().appFolder + QStringLiteral("master.mdb"));
+    Data1->setDatabaseName(appState().paths.databaseFile());
     Data1->setRecordSource(kSource);
     bindLineEdit(*Data1, QStringLiteral("Name"), nameField());
     bindLineEdit(*Data1, QStringLiteral("SortOrder"), orderField());

@@ -160,7 +160,7 @@ void FrmRegionList::buildControls()
 
 void FrmRegionList::openView()
 {
-    Data1->setDatabaseName(appState().appFolder + QStringLiteral("master.mdb"));
+    Data1->setDatabaseName(appState().paths.databaseFile());
     Data1->setRecordSource(text(m_traits.savedQuery));
     bindLineEdit(*Data1, text(m_traits.nameColumn), txtName);
     if (isRegion())

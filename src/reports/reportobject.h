@@ -15,7 +15,8 @@ class Database;
 // malformed template, a rejected formula, a database error - are thrown as SorviError.
 class ReportObject {
 public:
-    // appFolder + "World.rpt"; the template's data come from Master.mdb in that folder.
+    // The template's path; its data come from the database set, else from Master.mdb in
+    // the template's folder.
     void setReportFileName(const QString& path) { m_reportFileName = path; }
     // A record-selection formula; "" means: the template's own selection.
     void setSelectionFormula(const QString& formula) { m_selectionFormula = formula; }

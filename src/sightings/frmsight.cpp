@@ -271,7 +271,7 @@ void FrmSight::load()
         fillPickList(PickList::County, QStringLiteral("Counties"), QStringLiteral("County"));
         fillPickList(PickList::Country, QStringLiteral("Countries"), QStringLiteral("Country"));
 
-        m_view.setDatabaseName(appState().appFolder + QStringLiteral("Master.mdb"));
+        m_view.setDatabaseName(appState().paths.databaseFile());
         m_view.setRecordSource(SqlQuery(kBaseQuery + kDefaultOrder));
         m_view.refresh();
         if (m_view.recordSet().recordCount() <= 0) {
@@ -491,7 +491,8 @@ void FrmSight::afterFailedRequery()
 
 void FrmSight::runReport()
 {
-    m_report.setReportFileName(appState().appFolder + QStringLiteral("sighting.rpt"));
+    m_report.setReportFileName(appState().paths.findFile(QStringLiteral("sighting.rpt")));
+    m_report.setDatabase(appState().appDatabase);
     m_report.setSelectionFormula(appState().reportSelection);
     m_report.setWindowTitle(QStringLiteral("Sighting Report"));
     m_report.run();

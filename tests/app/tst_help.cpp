@@ -36,7 +36,7 @@ private slots:
     void init()
     {
         m_folder = std::make_unique<QTemporaryDir>();
-        appState().appFolder = folder();
+        setPaths(appState(), AppPaths::portable(folder()));
         QVERIFY(QFile::copy(builtHelpFile(), folder() + QStringLiteral("Sorvi.hlp")));
         m_prompts = std::make_unique<RecordingPrompter>();
         m_owner = std::make_unique<QWidget>();

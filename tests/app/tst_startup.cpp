@@ -58,7 +58,7 @@ private slots:
         RecordingPrompter prompts;
         appState().sightingQuery = SqlQuery(QStringLiteral("SELECT 1"));
         appState().filterFunction[2] = 4;
-        QPointer<FrmSplash> splash = startUp(folder.folder(), maker());
+        QPointer<FrmSplash> splash = startUp(AppPaths::portable(folder.folder()), maker());
         QVERIFY(splash);
         QCOMPARE(splash->objectName(), QStringLiteral("frmSplash"));
         QVERIFY(splash->isVisible());
@@ -86,7 +86,7 @@ private slots:
         RecordingPrompter prompts;
         QString bare = folder.folder();
         bare.chop(1);
-        QPointer<FrmSplash> splash = startUp(bare, maker());
+        QPointer<FrmSplash> splash = startUp(AppPaths::portable(bare), maker());
         QCOMPARE(appState().appFolder, folder.folder());
         QVERIFY(appState().appDatabase);
         QTRY_VERIFY(m_main);
@@ -98,7 +98,7 @@ private slots:
         appState() = AppState();
         appState().splashInterval = 0;
         RecordingPrompter prompts;
-        QPointer<FrmSplash> splash = startUp(empty.path() + QLatin1Char('/'), maker());
+        QPointer<FrmSplash> splash = startUp(AppPaths::portable(empty.path()), maker());
         QTRY_VERIFY(!splash);
         QVERIFY(m_main && m_main->isVisible());
         QCOMPARE(prompts.prompts.size(), 1);
@@ -122,7 +122,7 @@ private slots:
         ModalPrompter prompts;
         int madeWhileShown = -1;
         prompts.whileShown = [&] { madeWhileShown = m_made; };
-        QPointer<FrmSplash> splash = startUp(empty.path() + QLatin1Char('/'), maker());
+        QPointer<FrmSplash> splash = startUp(AppPaths::portable(empty.path()), maker());
         QCOMPARE(madeWhileShown, 0);
         QTRY_VERIFY(!splash);
         QCOMPARE(m_made, 1);
@@ -136,7 +136,7 @@ private slots:
     {
         TestAppFolder folder;
         RecordingPrompter prompts;
-        QPointer<FrmSplash> splash = startUp(folder.folder());
+        QPointer<FrmSplash> splash = startUp(AppPaths::portable(folder.folder()));
         QTRY_VERIFY(!splash);
         FrmMain* main = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets()) {

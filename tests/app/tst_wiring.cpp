@@ -122,7 +122,7 @@ private slots:
         QTemporaryDir empty;
         appState().appDatabase->close();
         appState().appDatabase.reset();
-        appState().appFolder = empty.path() + QLatin1Char('/');
+        setPaths(appState(), AppPaths::portable(empty.path()));
         for (AppWindow w : {AppWindow::Sight, AppWindow::FindRecord, AppWindow::EditList, AppWindow::Sites,
                             AppWindow::Counties, AppWindow::States, AppWindow::Countries, AppWindow::Names,
                             AppWindow::Life, AppWindow::Summary}) {
@@ -130,8 +130,8 @@ private slots:
             QTest::qWait(0);
         }
         QVERIFY(m_prompts->titles().contains(QStringLiteral("Sorvi")));
-        QVERIFY(m_prompts->texts().contains(QStringLiteral(" 3024 - Could not find file '%1master.mdb'.")
-                                                .arg(appState().appFolder)));
+        QVERIFY(m_prompts->texts().contains(QStringLiteral(" 3024 - Could not find file '%1'.")
+                                                .arg(appState().paths.databaseFile())));
         m_prompts->clear();
         m_main->findChild<QAction*>(QStringLiteral("mnuRestore"))->trigger();
         m_main->findChild<QAction*>(QStringLiteral("mnuClearFilter"))->trigger();

@@ -53,7 +53,7 @@ TestAppFolder::TestAppFolder(Data data)
     AppState& state = appState();
     state = AppState();
     setStartValues(state);
-    state.appFolder = folder();
+    setPaths(state, AppPaths::portable(folder()));
     state.appDatabase = Database::open(databasePath());
     state.splashInterval = 0;
 }

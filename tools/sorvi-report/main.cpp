@@ -2,9 +2,11 @@
 #include "reports/reportdata.h"
 #include "reports/reportoutput.h"
 
+#include "data/apppaths.h"
 #include "data/database.h"
 #include "data/errors.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
@@ -12,8 +14,11 @@
 namespace {
 
 const char usage[] =
-    "Usage: sorvi-report --db FILE TEMPLATE.rpt [--selection FORMULA] [--sort KEY]...\n"
-    "                    [--formula 'name = literal'] [--title TEXT] (--pdf OUT | --csv OUT)\n";
+    "Usage: sorvi-report [--db FILE] TEMPLATE.rpt [--selection FORMULA] [--sort KEY]...\n"
+    "                    [--formula 'name = literal'] [--title TEXT] (--pdf OUT | --csv OUT)\n"
+    "Without --db the report reads your own database, the one Sorvi opens. A template\n"
+    "named without a folder that is not in the current folder is looked up where Sorvi\n"
+    "looks for its templates.\n";
 
 void printError(const QString& message)
 {
@@ -68,11 +73,16 @@ bool parse(const QStringList& args, Options& o)
             o.templateFile = a;
         }
     }
-    if (o.db.isEmpty() || o.templateFile.isEmpty() || o.pdf.isEmpty() == o.csv.isEmpty()) {
+    if (o.templateFile.isEmpty() || o.pdf.isEmpty() == o.csv.isEmpty()) {
         std::fputs(usage, stderr);
         return false;
     }
-    o.settings.reportFileName = o.templateFile;
+    const AppPaths paths = AppPaths::forProgram(QCoreApplication::applicationDirPath());
+    if (o.db.isEmpty())
+        o.db = paths.databaseFile();
+    const bool bareName = !o.templateFile.contains(QLatin1Char('/'));
+    o.settings.reportFileName = bareName && !QFileInfo::exists(o.templateFile) ? paths.findFile(o.templateFile)
+                                                                             : o.templateFile;
     return true;
 }
 
