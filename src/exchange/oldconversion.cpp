@@ -6,8 +6,14 @@
 #include "data/sqltext.h"
 #include "data/statement.h"
 
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <sqlite3.h>
 
 namespace {
 
@@ -387,4 +393,73 @@ bool convertOldDatabase(const OldDatabase& old, Database& target, const Conversi
         return false;   // the transaction rolls back
     transaction.commit();
     return true;
+}
+
+namespace {
+
+// A file name beside path that nothing uses yet.
+QString keptOriginalName(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral(" (Access original)"));
+    QString name = stem + QStringLiteral(".mdb");
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = stem + QStringLiteral(" %1.mdb").arg(n);
+    return name;
+}
+
+void createBareDatabase(const QString& path)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    char* error = nullptr;
+    const bool ok = rc == SQLITE_OK && sqlite3_exec(db, Schema::creationScript().constData(), nullptr, nullptr, &error) == SQLITE_OK;
+    const QString text = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (!ok)
+        throw SorviError(ErrCannotOpen, QStringLiteral("Cannot create '%1': %2").arg(path, text));
+}
+
+} // namespace
+
+QString convertOldFileInPlace(const QString& databasePath, const OldDatabaseReader& read, const QString& starterPath,
+                              const ConversionProgress& progress)
+{
+    const OldDatabase old = read(databasePath);
+    const ConversionPlan plan = planConversion(old);
+    if (!plan.canConvert())
+        throw SorviError(ErrUnrecognizedFormat, QStringLiteral("'%1' cannot be converted: %2")
+                                                    .arg(databasePath, plan.describe().first()));
+    const QString building = databasePath + QStringLiteral(".converting");
+    QFile::remove(building);
+    struct Cleanup {
+        QString path;
+        ~Cleanup() { if (!path.isEmpty()) QFile::remove(path); }
+    } cleanup{building};
+    if (!starterPath.isEmpty()) {
+        if (!QFile::copy(starterPath, building))
+            throw SorviError(ErrCannotOpen, QStringLiteral("Cannot copy the starter database '%1'.").arg(starterPath));
+        QFile::setPermissions(building, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    } else {
+        createBareDatabase(building);
+    }
+    {
+        const auto db = Database::open(building);
+        if (Schema::standing(*db) == Schema::Standing::Older)
+            Schema::upgrade(*db);
+        const bool done = convertOldDatabase(old, *db, progress);
+        db->close();
+        if (!done)
+            return QString();
+    }
+    const QString original = keptOriginalName(databasePath);
+    if (!QFile::rename(databasePath, original))
+        throw SorviError(ErrCannotOpen, QStringLiteral("Cannot rename '%1' to '%2'.").arg(databasePath, original));
+    if (!QFile::rename(building, databasePath)) {
+        QFile::rename(original, databasePath);
+        throw SorviError(ErrCannotOpen, QStringLiteral("Cannot put the converted database in place of '%1'.").arg(databasePath));
+    }
+    cleanup.path.clear();
+    return original;
 }

@@ -45,3 +45,16 @@ using ConversionProgress = std::function<bool(int done, int total)>;
 // is then written. Throws SorviError when the plan cannot convert or the engine fails
 // (nothing written either). Take the backup before calling it.
 bool convertOldDatabase(const OldDatabase& old, Database& target, const ConversionProgress& progress = {});
+
+// Reads the six tables of an old file (AccessReader::readTables in the program).
+using OldDatabaseReader = std::function<OldDatabase(const QString& path)>;
+
+// Turns an old file at databasePath (an Access Master.mdb) into Sorvi's own: a new
+// database is made from starterPath (or, when that is empty, the bare schema) under a
+// temporary name, filled with the old records, and put in its place; the old file is kept
+// untouched beside it as "<name> (Access original).mdb" (with a number when that exists).
+// Returns the old file's new path. On failure or cancel nothing has moved and the
+// temporary file is gone; throws SorviError (the plan's first problem for a file that
+// cannot be converted), returns empty when cancelled.
+QString convertOldFileInPlace(const QString& databasePath, const OldDatabaseReader& read, const QString& starterPath,
+                              const ConversionProgress& progress = {});

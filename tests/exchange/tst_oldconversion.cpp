@@ -3,6 +3,12 @@
 #include "data/errors.h"
 #include "exchange/oldconversion.h"
 
+#include "data/database.h"
+#include "data/statement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -56,6 +62,9 @@ private slots:
     void conversionReplacesEverything();
     void worldListFactsFollowTheName();
     void cancelWritesNothing();
+    void convertInPlaceKeepsTheOriginal();
+    void convertInPlaceFailsWithoutATrace_data();
+    void convertInPlaceFailsWithoutATrace();
 };
 
 void TestOldConversion::planSaysWhatWasFound()
@@ -177,6 +186,81 @@ void TestOldConversion::cancelWritesNothing()
     QCOMPARE(folder.column(QStringLiteral("SELECT Name FROM RegionData ORDER BY Bird_ID")), before);
     QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Sightings")), sightings);
     QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('RegionData') WHERE name = 'KINGS'")), 1);
+}
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray kAccessBytes("\0\1\0\0Standard Jet DB\0 and the rest of an old file", 48);
+
+} // namespace
+
+void TestOldConversion::convertInPlaceKeepsTheOriginal()
+{
+    QTemporaryDir dir;
+    const QString master = dir.filePath(QStringLiteral("Master.mdb"));
+    const QString starter = dir.filePath(QStringLiteral("starter.mdb"));
+    buildTestDatabase(starter, TestAppFolder::Data::Fixture);
+    for (const QString& expectedOriginal : {QStringLiteral("Master (Access original).mdb"),
+                                            QStringLiteral("Master (Access original) 2.mdb")}) {
+        writeFile(master, kAccessBytes);
+        QString readFrom;
+        const QString original = convertOldFileInPlace(master, [&](const QString& path) {
+            readFrom = path;
+            return oldFile();
+        }, starter);
+        QCOMPARE(readFrom, master);
+        QCOMPARE(original, dir.filePath(expectedOriginal));
+        QCOMPARE(readBytes(original), kAccessBytes);
+        const auto db = Database::open(master);
+        Statement birds(*db, QStringLiteral("SELECT COUNT(*), MAX(Name) FROM RegionData"));
+        QVERIFY(birds.next());
+        QCOMPARE(birds.value(0).toInt(), 4);
+        QCOMPARE(birds.value(1).toString(), QStringLiteral("Tui"));
+        db->close();
+    }
+    QCOMPARE(readBytes(starter).left(16), QByteArray("SQLite format 3\0", 16));
+    QVERIFY(!QFile::exists(master + QStringLiteral(".converting")));
+}
+
+void TestOldConversion::convertInPlaceFailsWithoutATrace_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("file cannot be converted") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+void TestOldConversion::convertInPlaceFailsWithoutATrace()
+{
+    QFETCH(bool, cancel);
+    QTemporaryDir dir;
+    const QString master = dir.filePath(QStringLiteral("Master.mdb"));
+    writeFile(master, kAccessBytes);
+    OldDatabase old = oldFile();
+    if (!cancel)
+        old.tables.removeAt(1);
+    else
+        for (int i = 0; i < 5000; ++i)
+            old.tables[1].rows.append({"1", null, "", "", "", "", "", "", ""});
+    const auto read = [&](const QString&) { return old; };
+    if (cancel)
+        QVERIFY(convertOldFileInPlace(master, read, QString(), [](int, int) { return false; }).isEmpty());
+    else
+        QVERIFY_THROWS_EXCEPTION(SorviError, convertOldFileInPlace(master, read, QString()));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Master.mdb"});
+    QCOMPARE(readBytes(master), kAccessBytes);
 }
 
 QTEST_MAIN(TestOldConversion)
