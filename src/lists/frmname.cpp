@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -30,12 +31,13 @@ const QString kMissingNameText = QStringLiteral("You must enter a bird name.");
 const QString kInvalidNumberTitle = QStringLiteral("Invalid Number");
 const QString kInvalidNumberText = QStringLiteral("You must enter a valid number.");
 
-// The order field accepts any text that reads as a number once trimmed.
+// The order field accepts any text that reads as a finite number once trimmed: "nan"
+// and "inf" read as numbers too, but SQLite stores NaN as NULL.
 bool readsAsNumber(const QString& text)
 {
     bool ok = false;
-    text.trimmed().toDouble(&ok);
-    return ok;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value);
 }
 
 }  // namespace
@@ -184,6 +186,13 @@ void FrmName::add()
 
 void FrmName::update()
 {
+    // Enter presses Update without leaving the field: an order that is no number would
+    // otherwise be written.
+    if (hasRows() && !readsAsNumber(orderField()->text())) {
+        showInformation(kInvalidNumberTitle, kInvalidNumberText, this);
+        orderField()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     try {
         saveCurrentRow();
     } catch (const SorviError& e) {

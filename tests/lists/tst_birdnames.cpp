@@ -55,7 +55,10 @@ private slots:
     void fieldCheck_data();
     void fieldCheck();
     void closeRefusedAfterAddUntilNamed();
+    void closeRefusedForBadOrder_data();
     void closeRefusedForBadOrder();
+    void updateRefusesBadOrder_data();
+    void updateRefusesBadOrder();
     void refusingCloseKeepsSubWindowOpen();
     void gridRowMovesView();
 };
@@ -247,6 +250,14 @@ void TestBirdNames::fieldCheck_data()
                                           << QStringList{invalid} << QStringLiteral("txtFields_1");
     QTest::newRow("both wrong, name first") << QString() << QStringLiteral("x")
                                             << QStringList{missing, invalid} << QStringLiteral("txtFields_1");
+    QTest::newRow("nan") << QStringLiteral("Loon") << QStringLiteral("nan") << QStringList{invalid}
+                         << QStringLiteral("txtFields_1");
+    QTest::newRow("inf") << QStringLiteral("Loon") << QStringLiteral(" inf ") << QStringList{invalid}
+                         << QStringLiteral("txtFields_1");
+    QTest::newRow("-infinity") << QStringLiteral("Loon") << QStringLiteral("-infinity") << QStringList{invalid}
+                               << QStringLiteral("txtFields_1");
+    QTest::newRow("decimal") << QStringLiteral("Loon") << QStringLiteral("12.5") << QStringList{}
+                             << QStringLiteral("cmdRestore");
 }
 
 void TestBirdNames::fieldCheck()
@@ -293,15 +304,60 @@ void TestBirdNames::closeRefusedAfterAddUntilNamed()
              QStringLiteral("Great Auk"));
 }
 
+void TestBirdNames::closeRefusedForBadOrder_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::newRow("word") << QStringLiteral("ten");
+    QTest::newRow("nan") << QStringLiteral("nan");
+    QTest::newRow("inf") << QStringLiteral("inf");
+}
+
 void TestBirdNames::closeRefusedForBadOrder()
 {
+    QFETCH(QString, order);
     TestAppFolder app;
     RecordingPrompter prompter;
     FrmName w;
-    orderField(w)->setText(QStringLiteral("ten"));
+    orderField(w)->setText(order);
     QVERIFY(!w.close());
     QCOMPARE(prompter.titles(), QStringList{QStringLiteral("Invalid Number")});
     QCOMPARE(app.scalar(QStringLiteral("SELECT SortOrder FROM RegionData WHERE Bird_ID = 1")).toInt(), 10);
+}
+
+void TestBirdNames::updateRefusesBadOrder_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::newRow("nan") << QStringLiteral("nan");
+    QTest::newRow("inf") << QStringLiteral("inf");
+    QTest::newRow("-inf") << QStringLiteral("-inf");
+    QTest::newRow("word") << QStringLiteral("ten");
+}
+
+// Enter in the order field presses Update without leaving the field: nothing is written.
+void TestBirdNames::updateRefusesBadOrder()
+{
+    QFETCH(QString, order);
+    TestAppFolder app;
+    RecordingPrompter prompter;
+    FrmName w;
+    showActive(w);
+    nameField(w)->setText(QStringLiteral("Great Northern Diver"));
+    orderField(w)->setFocus();
+    orderField(w)->setText(order);
+    QTest::keyClick(orderField(w), Qt::Key_Return);
+
+    QCOMPARE(prompter.titles(), QStringList{QStringLiteral("Invalid Number")});
+    QCOMPARE(QApplication::focusWidget(), orderField(w));
+    QCOMPARE(orderField(w)->text(), order);
+    QCOMPARE(app.scalar(QStringLiteral("SELECT SortOrder FROM RegionData WHERE Bird_ID = 1")), QVariant(10));
+    QCOMPARE(app.scalar(QStringLiteral("SELECT Name FROM RegionData WHERE Bird_ID = 1")).toString(),
+             QStringLiteral("Common Loon"));
+
+    // A number goes through.
+    orderField(w)->setText(QStringLiteral("15"));
+    QTest::keyClick(orderField(w), Qt::Key_Return);
+    QCOMPARE(prompter.prompts.size(), 1);
+    QCOMPARE(app.scalar(QStringLiteral("SELECT SortOrder FROM RegionData WHERE Bird_ID = 1")).toInt(), 15);
 }
 
 void TestBirdNames::refusingCloseKeepsSubWindowOpen()
