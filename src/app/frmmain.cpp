@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -31,6 +32,7 @@ FrmMain::FrmMain(std::unique_ptr<WindowFactory> factory, QWidget* parent)
     setCentralWidget(m_mdiArea);
     buildMenus();
     buildToolbar();
+    addChildCloseKey();
     // Alt+letter goes to the active child window's buttons before the menu bar.
     qApp->installEventFilter(new ChildMnemonics(this));
     // The restored size; the window itself opens maximised.
@@ -110,6 +112,21 @@ void FrmMain::buildMenus()
     mnuHelp->addSeparator();
     connect(addAction(mnuHelp, QStringLiteral("mnuAbout"), QStringLiteral("&About Sorvi")),
             &QAction::triggered, this, &FrmMain::showAbout);
+}
+
+void FrmMain::addChildCloseKey()
+{
+    // Ctrl+F4 closes the active child window, as on Windows. The frames take the
+    // platform's own Close keys (Ctrl+W, and Ctrl+F4 where the platform has it): giving
+    // Ctrl+F4 twice would make it ambiguous, so it is added only where it is missing.
+    const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+    if (QKeySequence::keyBindings(QKeySequence::Close).contains(ctrlF4))
+        return;
+    auto* closeChild = new QAction(this);
+    closeChild->setObjectName(QStringLiteral("actCloseChild"));
+    closeChild->setShortcut(ctrlF4);
+    connect(closeChild, &QAction::triggered, m_mdiArea, &QMdiArea::closeActiveSubWindow);
+    QWidget::addAction(closeChild);
 }
 
 void FrmMain::buildToolbar()

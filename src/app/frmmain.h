@@ -51,6 +51,7 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
+    void addChildCloseKey();
     QAction* addEntry(QMenu* menu, const QString& name, const QString& text, AppWindow which);
     QAction* addAction(QMenu* menu, const QString& name, const QString& text);
     bool closeChildren();

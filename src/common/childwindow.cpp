@@ -81,7 +81,10 @@ bool leavesControl(const QEvent* event)
     if (event->type() != QEvent::FocusOut)
         return false;
     const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    // The menu bar takes the focus while a menu is opened by Alt+letter or F10, and gives
+    // it back after: opening a menu is no leaving of the field.
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+        && reason != Qt::MenuBarFocusReason;
 }
 
 DialogButtons::DialogButtons(QWidget* window, QPushButton* defaultButton, QPushButton* cancelButton)

@@ -26,8 +26,9 @@ void setFixedFrame(QWidget* window);
 void placeOnFirstShow(QWidget* window, int offsetTwips);
 
 // True when event is the focus leaving a control for another control of its window: a
-// FocusOut not caused by another window (a message box, another program) or a popup
-// taking the focus. A field's check on leaving runs on these only.
+// FocusOut not caused by another window (a message box, another program), a popup or
+// the menu bar (a menu opened from the keyboard) taking the focus. A field's check on
+// leaving runs on these only.
 bool leavesControl(const QEvent* event);
 
 // Enter presses the focused push button of window, otherwise defaultButton; Esc (without

@@ -152,7 +152,7 @@ qint16 FrmName::nextBirdID()
 {
     qlonglong next = qlonglong(m_lastBirdID) + 1;
     if (m_lastBirdID == 0) {
-        auto maxNum = Data1->database()->openRecordSet(QStringLiteral("maxNum"),
+        auto maxNum = viewDatabase().openRecordSet(QStringLiteral("maxNum"),
                                                        RecordSetKind::Snapshot);
         // An empty RegionData gives no number (NULL): the first bird is 1. Keys start at 1
         // so that 0 keeps meaning "nothing given out yet".
@@ -209,7 +209,7 @@ void FrmName::deleteName()
     try {
         RecordSet& rs = Data1->recordSet();
         const QVariant birdID = rs.value(QStringLiteral("Bird_ID"));
-        auto sighted = Data1->database()->openRecordSet(
+        auto sighted = viewDatabase().openRecordSet(
             QStringLiteral("Select Distinct Bird_ID From Sightings"), RecordSetKind::Snapshot);
         sighted->findFirst({QStringLiteral("Bird_ID"), CompareOp::Equal, birdID});
         if (!sighted->noMatch()) {
@@ -234,7 +234,11 @@ void FrmName::deleteName()
 
 void FrmName::restore()
 {
-    Data1->restoreFields();
+    try {
+        Data1->restoreFields();
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
     nameField()->setFocus(Qt::OtherFocusReason);
 }
 

@@ -220,7 +220,7 @@ void FrmRegionList::add()
 // not. Stored names as stored; the current row takes part.
 bool FrmRegionList::isDuplicate(const QString& name) const
 {
-    auto rows = Data1->database()->openRecordSet(
+    auto rows = viewDatabase().openRecordSet(
         QStringLiteral("Select %1 From %2").arg(text(m_traits.nameColumn), text(m_traits.table)),
         RecordSetKind::Snapshot);
     for (int row = 0; row < rows->recordCount(); ++row) {
@@ -271,7 +271,11 @@ void FrmRegionList::deleteRow()
 
 void FrmRegionList::restore()
 {
-    Data1->restoreFields();
+    try {
+        Data1->restoreFields();
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
     txtName->setFocus(Qt::OtherFocusReason);
 }
 
@@ -282,13 +286,17 @@ void FrmRegionList::nameCheck()
     if (!Data1->hasRecordSet() || !Data1->recordSet().hasCurrent())
         return;
     m_checking = true;
-    if (txtName->text().trimmed().isEmpty()) {
-        showInformation(QStringLiteral("Missing Name"), text(m_traits.missingName), this);
-        txtName->setFocus(Qt::OtherFocusReason);
-    } else if (renamesNorthAmerica()) {
-        showInformation(kEditNotAllowed, QStringLiteral("This region name must remain US/Canada."),
-                        this);
-        Data1->restoreFields();
+    try {
+        if (txtName->text().trimmed().isEmpty()) {
+            showInformation(QStringLiteral("Missing Name"), text(m_traits.missingName), this);
+            txtName->setFocus(Qt::OtherFocusReason);
+        } else if (renamesNorthAmerica()) {
+            showInformation(kEditNotAllowed, QStringLiteral("This region name must remain US/Canada."),
+                            this);
+            Data1->restoreFields();
+        }
+    } catch (const SorviError& e) {
+        showFailure(e, this);
     }
     m_checking = false;
 }

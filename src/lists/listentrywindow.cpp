@@ -41,6 +41,13 @@ bool ListEntryWindow::hasRows() const
     return Data1->hasRecordSet() && Data1->recordSet().recordCount() > 0;
 }
 
+Database& ListEntryWindow::viewDatabase() const
+{
+    if (!Data1->hasRecordSet() || !Data1->database())
+        throw SorviError(ErrNotOpen);
+    return *Data1->database();
+}
+
 bool ListEntryWindow::leavesField(const QEvent* event) const
 {
     return leavesControl(event) && !m_checking && !m_closed;

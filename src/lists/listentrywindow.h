@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class BoundView;
+class Database;
 
 // What the bird name list and the region lists share: a bound view Data1 in a fixed
 // frame, checks when a field is left, and a close check that must pass before the view
@@ -24,6 +25,8 @@ protected:
 
     // True when Data1 has a record set with rows.
     bool hasRows() const;
+    // The database Data1 opened; ErrNotOpen when it has none (its opening failed).
+    Database& viewDatabase() const;
     // True when event is the focus leaving a field for another control of this window
     // (not a message box or another window taking it), while no check runs and the
     // window is not closed.

@@ -49,6 +49,19 @@ private:
 
     FrmMain& main() { return *m_main; }
 
+    // The main window with this build's real windows, over the fixture's rows, active.
+    void showRealMainWindow()
+    {
+        m_main.reset();
+        // The old folder clears the application state as it goes: first.
+        m_folder.reset();
+        m_folder = std::make_unique<TestAppFolder>();
+        m_main = std::make_unique<FrmMain>(makeAppWindows());
+        m_main->showMaximized();
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+    }
+
 private slots:
     void init()
     {
@@ -351,6 +364,78 @@ private slots:
         action(&main(), "mnuAbout")->trigger();
         QVERIFY(seen);
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Opening a menu from a field of a child window is no leaving of the field: the names
+    // window just after Add (an empty name) lets the keyboard reach every menu, and File >
+    // Exit then asks the window, which refuses.
+    void menusDoNotLeaveAField_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("Alt+E") << int(Qt::Key_E) << "mnuEntries";
+        QTest::newRow("Alt+R") << int(Qt::Key_R) << "mnuReports";
+        QTest::newRow("Alt+H") << int(Qt::Key_H) << "mnuHelp";
+    }
+    void menusDoNotLeaveAField()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, menu);
+        showRealMainWindow();
+        QWidget* names = main().showWindow(AppWindow::Names);
+        QTest::mouseClick(names->findChild<QPushButton*>(QStringLiteral("cmdAdd")), Qt::LeftButton);
+        auto* nameField = names->findChild<QWidget*>(QStringLiteral("txtFields_2"));
+        QTRY_COMPARE(QApplication::focusWidget(), nameField);
+
+        QTest::keyClick(nameField, Qt::Key(key), Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), main().findChild<QMenu*>(menu));
+        QVERIFY(m_prompts->prompts.isEmpty());
+        // Esc closes the menu, Esc again leaves the menu bar: back in the field.
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTest::keyClick(main().menuBar(), Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), nameField);
+        QVERIFY(m_prompts->prompts.isEmpty());
+
+        QTest::keyClick(nameField, Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), main().findChild<QMenu*>(QStringLiteral("mnuFile")));
+        QVERIFY(m_prompts->prompts.isEmpty());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_E);
+        QTRY_COMPARE(m_prompts->titles(), QStringList{QStringLiteral("Missing Name")});
+        QVERIFY(main().isVisible());
+        QCOMPARE(main().openWindow(AppWindow::Names), names);
+    }
+
+    // Ctrl+F4, as Ctrl+W, closes the active child window through its own closing step.
+    void closeKeysCloseTheActiveChild_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<AppWindow>("window");
+        QTest::newRow("Ctrl+F4, life list") << int(Qt::Key_F4) << AppWindow::Life;
+        QTest::newRow("Ctrl+F4, summary") << int(Qt::Key_F4) << AppWindow::Summary;
+        QTest::newRow("Ctrl+F4, sightings") << int(Qt::Key_F4) << AppWindow::Sight;
+        QTest::newRow("Ctrl+W, life list") << int(Qt::Key_W) << AppWindow::Life;
+    }
+    void closeKeysCloseTheActiveChild()
+    {
+        QFETCH(int, key);
+        QFETCH(AppWindow, window);
+        showRealMainWindow();
+        main().showWindow(AppWindow::Names);
+        QWidget* child = main().showWindow(window);
+        QTRY_VERIFY(child->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == child);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
+        QTRY_VERIFY(!main().openWindow(window));
+        QVERIFY(main().openWindow(AppWindow::Names));
+        QCOMPARE(main().mdiArea()->subWindowList().size(), 1);
+
+        // The names window just after Add refuses, as its Close button does.
+        QWidget* names = main().openWindow(AppWindow::Names);
+        QTest::mouseClick(names->findChild<QPushButton*>(QStringLiteral("cmdAdd")), Qt::LeftButton);
+        QTRY_VERIFY(names->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(m_prompts->titles(), QStringList{QStringLiteral("Missing Name")});
+        QCOMPARE(main().openWindow(AppWindow::Names), names);
     }
 
     // The real windows of this build, through the main window's entries.

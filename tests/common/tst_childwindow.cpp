@@ -176,6 +176,7 @@ void TestChildWindow::leavingAControl_data()
     QTest::newRow("program") << int(QEvent::FocusOut) << int(Qt::OtherFocusReason) << true;
     QTest::newRow("another window") << int(QEvent::FocusOut) << int(Qt::ActiveWindowFocusReason) << false;
     QTest::newRow("popup") << int(QEvent::FocusOut) << int(Qt::PopupFocusReason) << false;
+    QTest::newRow("menu bar") << int(QEvent::FocusOut) << int(Qt::MenuBarFocusReason) << false;
     QTest::newRow("focus in") << int(QEvent::FocusIn) << int(Qt::TabFocusReason) << false;
 }
 

@@ -3,6 +3,7 @@
 #include "lists/frmname.h"
 
 #include "data/boundview.h"
+#include "common/appstate.h"
 #include "data/recordset.h"
 #include "testsupport.h"
 
@@ -61,6 +62,8 @@ private slots:
     void updateRefusesBadOrder();
     void refusingCloseKeepsSubWindowOpen();
     void gridRowMovesView();
+    void commandsWithoutViewReportFailure_data();
+    void commandsWithoutViewReportFailure();
 };
 
 void TestBirdNames::opensWithCaptionsAndFirstBird()
@@ -394,6 +397,32 @@ void TestBirdNames::gridRowMovesView()
     QVERIFY(w.moveToName(QStringLiteral("Tui")));
     QCOMPARE(grid->currentIndex().row(), 10);
     QCOMPARE(prompter.prompts.size(), 0);
+}
+
+void TestBirdNames::commandsWithoutViewReportFailure_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Add") << "cmdAdd";
+    QTest::newRow("Delete") << "cmdDelete";
+    QTest::newRow("Update") << "cmdUpdate";
+}
+
+// A window whose view could not open reports each command's failure and stays open.
+void TestBirdNames::commandsWithoutViewReportFailure()
+{
+    QFETCH(QString, button);
+    TestAppFolder app;
+    RecordingPrompter prompter;
+    QTemporaryDir noDatabase;
+    appState().appFolder = noDatabase.path() + QLatin1Char('/');
+    FrmName w;
+    showActive(w);
+    QCOMPARE(prompter.prompts.size(), 1);
+    click(w, button.toLatin1().constData());
+    QCOMPARE(prompter.prompts.size(), 2);
+    QCOMPARE(prompter.prompts[1].text, QStringLiteral(" 3420 - Object invalid or no longer set."));
+    QVERIFY(w.isVisible());
+    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM RegionData")), 12);
 }
 
 QTEST_MAIN(TestBirdNames)
