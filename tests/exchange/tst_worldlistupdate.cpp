@@ -12,7 +12,7 @@ namespace {
 
 QString starterList()
 {
-    return qEnvironmentVariable("SORVI_STARTER_DIR") + QStringLiteral("/avilist_v2025_species.csv");
+    return qEnvironmentVariable("SORVI_STARTER_DIR") + QStringLiteral("/avilist-v2025.csv");
 }
 
 QString csvLine(const QStringList& fields)

@@ -144,8 +144,9 @@ void TestStarterDb::starterData()
     QCOMPARE(db.column("SELECT Name FROM RegionData WHERE Bird_ID = 2"), QStringList{"Common Ostrich"});
     QCOMPARE(db.count("SELECT COUNT(*) FROM RegionData WHERE Mark <> '' OR NAM <> ''"), 0);
     QCOMPARE(db.count("SELECT COUNT(*) FROM RegionData r JOIN Taxa t USING (Bird_ID)"), 11131);
-    // AviList's flag: 203 birds, less the 2 reintroduced to the wild.
-    QCOMPARE(db.count("SELECT COUNT(*) FROM Taxa WHERE Extinct = 1"), 201);
+    // AviList flags 203 birds; the 8 of them "in the Wild" (extinct there, or reintroduced)
+    // are not extinct.
+    QCOMPARE(db.count("SELECT COUNT(*) FROM Taxa WHERE Extinct = 1"), 195);
     QCOMPARE(db.count("SELECT COUNT(*) FROM Taxa WHERE ClementsName IS NULL"), 105);
     QCOMPARE(db.count("SELECT COUNT(*) FROM Taxa WHERE ClementsName = '' OR SpeciesCode = ''"), 0);
 

@@ -3,6 +3,7 @@
 #include "data/schema.h"
 
 #include "exchange/csvtable.h"
+#include "exchange/worldlist.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,32 +179,13 @@ QVariant textOrNull(const QString& text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-// AviList flags extinct and possibly extinct birds, in the wild or at all; a bird
-// reintroduced to the wild is seen again.
-bool isExtinct(const QString& flag)
-{
-    return !flag.isEmpty() && !flag.startsWith(u"Previously", Qt::CaseInsensitive);
-}
-
 // Bird rows in checklist order, each with its Taxa row; returns scientific name -> Bird_ID
 // and the row count.
 QHash<QString, int> insertBirds(Connection& db, const QString& aviListPath, int& count)
 {
-    const CsvTable table = CsvTable::read(aviListPath);
-    const auto column = [&](const char* name) { return table.requireColumn(QString::fromLatin1(name)); };
-    const int seqCol = column("Sequence");
-    const int nameCol = column("English_name_AviList");
-    const int sciCol = column("Scientific_name");
-    const int clementsCol = column("English_name_Clements_v2024");
-    const int codeCol = column("Species_code_Cornell_Lab");
-    const int orderCol = column("Order");
-    const int familyCol = column("Family");
-    const int familyEnglishCol = column("Family_English_name");
-    const int avibaseCol = column("AvibaseID");
-    const int extinctCol = column("Extinct_or_possibly_extinct");
-    if (table.rows().size() > 32767)
-        fail(QStringLiteral("%1: %2 species do not fit 16-bit bird keys")
-                 .arg(aviListPath).arg(table.rows().size()));
+    const QList<WorldListEntry> entries = readWorldList(aviListPath);
+    if (entries.size() > 32767)
+        fail(QStringLiteral("%1: %2 species do not fit 16-bit bird keys").arg(aviListPath).arg(entries.size()));
 
     Insert bird(db, QStringLiteral(
         "INSERT INTO RegionData (Bird_ID, Name, SortOrder, Mark) VALUES (?1, ?2, ?3, '')"));
@@ -211,26 +193,14 @@ QHash<QString, int> insertBirds(Connection& db, const QString& aviListPath, int&
         "INSERT INTO Taxa (Bird_ID, ScientificName, ClementsName, SpeciesCode, TaxonOrder, Family, "
         "FamilyEnglish, AvibaseID, Extinct) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
     QHash<QString, int> byScientificName;
-    qlonglong lastSequence = 0;
     int birdId = 0;
-    for (const QStringList& row : table.rows()) {
-        const auto field = [&](int col) { return CsvTable::field(row, col).trimmed(); };
-        bool ok = false;
-        const qlonglong sequence = field(seqCol).toLongLong(&ok);
-        if (!ok || (birdId > 0 && sequence <= lastSequence))
-            fail(QStringLiteral("%1: Sequence \"%2\" after %3 is not increasing")
-                     .arg(aviListPath, field(seqCol)).arg(lastSequence));
-        const QString scientificName = field(sciCol);
-        if (scientificName.isEmpty())
-            fail(QStringLiteral("%1: the bird at Sequence %2 has no scientific name").arg(aviListPath).arg(sequence));
-        lastSequence = sequence;
+    for (const WorldListEntry& e : entries) {
         ++birdId;
-        bird.run({birdId, field(nameCol), sequence});
-        taxon.run({birdId, scientificName, textOrNull(field(clementsCol)), textOrNull(field(codeCol)),
-                   textOrNull(field(orderCol)), textOrNull(field(familyCol)),
-                   textOrNull(field(familyEnglishCol)), textOrNull(field(avibaseCol)),
-                   isExtinct(field(extinctCol)) ? 1 : 0});
-        byScientificName.insert(scientificName, birdId);
+        bird.run({birdId, e.englishName, e.sequence});
+        taxon.run({birdId, e.scientificName, textOrNull(e.clementsName), textOrNull(e.speciesCode),
+                   textOrNull(e.taxonOrder), textOrNull(e.family), textOrNull(e.familyEnglish),
+                   textOrNull(e.avibaseId), e.extinct ? 1 : 0});
+        byScientificName.insert(e.scientificName, birdId);
     }
     count = birdId;
     return byScientificName;

@@ -27,7 +27,7 @@ struct StarterSummary {
 // "US/Canada", the US states and Canadian provinces, and IsoRegions: every ISO 3166-1
 // alpha-2 code by its Countries name and every ISO 3166-2 code by its name. A missing
 // starter folder or checklist file leaves that part empty and says so in notes. Throws
-// std::runtime_error when iso-codes cannot be read, the data breaks a rule (Sequence not
-// increasing, a bird without scientific name, too many birds) or SQLite fails; the
-// half-written file is then the caller's to remove.
+// std::runtime_error (SorviError for the bird list) when iso-codes cannot be read, the data
+// breaks a rule (Sequence not increasing, a bird without a name, too many birds) or SQLite
+// fails; the half-written file is then the caller's to remove.
 StarterSummary buildStarterDatabase(const QString& path, const StarterSources& sources);
