@@ -87,6 +87,7 @@ CREATE VIEW AllSightings AS
     FROM Sightings INNER JOIN RegionData ON RegionData.Bird_ID = Sightings.Bird_ID;
 -- The summaries: one row per region (or mark) and bird. With a single MIN() in the
 -- query SQLite takes the other plain columns from the row of that first sighting.
+-- Summary4 keeps sightings without a country: the world summary counts every bird.
 CREATE VIEW Summary2 AS
     SELECT State, Bird_ID, Name, SortOrder, MIN(Date) AS FirstDate, Site AS FirstSite,
            District AS FirstDistrict, Country AS FirstCountry, COUNT(*) AS Sightings
@@ -94,7 +95,7 @@ CREATE VIEW Summary2 AS
 CREATE VIEW Summary4 AS
     SELECT Country, Bird_ID, Name, SortOrder, MIN(Date) AS FirstDate, Site AS FirstSite,
            District AS FirstDistrict, State AS FirstState, COUNT(*) AS Sightings
-    FROM AllSightings WHERE Country <> '' GROUP BY Country, Bird_ID;
+    FROM AllSightings GROUP BY Country, Bird_ID;
 CREATE VIEW Summary5 AS
     SELECT Mark, Bird_ID, Name, SortOrder, MIN(Date) AS FirstDate, Site AS FirstSite,
            District AS FirstDistrict, State AS FirstState, Country AS FirstCountry,

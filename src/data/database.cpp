@@ -4,6 +4,7 @@
 #include "recordset_p.h"
 #include "sqltext.h"
 #include "statement.h"
+#include "textfold.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,8 @@ std::shared_ptr<Database> Database::open(const QString& path, OpenMode mode)
         db->raise(rc);
     sqlite3_extended_result_codes(db->m_db, 1);
     sqlite3_busy_timeout(db->m_db, 2000);
+    if (!registerTextFunctions(db->m_db))
+        db->raise(sqlite3_errcode(db->m_db));
     // A larger page cache keeps a lifetime of sightings in memory while the views scan it.
     Statement(*db, QStringLiteral("PRAGMA cache_size = -32768")).run();
 

@@ -1,7 +1,7 @@
 #include "formula.h"
 
 #include "data/errors.h"
-#include "data/sqltext.h"
+#include "data/textfold.h"
 
 #include <QList>
 
@@ -168,42 +168,59 @@ private:
         return peek().kind == Token::Kind::Word && peek().text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
 
-    static std::unique_ptr<FormulaNode> joined(FormulaNode::Kind kind, int position,
-                                               std::unique_ptr<FormulaNode> a, std::unique_ptr<FormulaNode> b)
+    // One And or Or chain: its terms side by side, not nested (the engine's parser has a
+    // small stack).
+    template <typename Term>
+    std::unique_ptr<FormulaNode> chain(FormulaNode::Kind kind, const char* word, Term term)
     {
+        auto first = term();
+        if (!isWord(word))
+            return first;
         auto n = std::make_unique<FormulaNode>();
         n->kind = kind;
-        n->position = position;
-        n->left = std::move(a);
-        n->right = std::move(b);
+        n->position = peek().position;
+        n->terms.push_back(std::move(first));
+        while (isWord(word)) {
+            take();
+            n->terms.push_back(term());
+        }
         return n;
     }
 
     std::unique_ptr<FormulaNode> orExpr()
     {
-        auto node = andExpr();
-        while (isWord("or")) {
-            const int pos = take().position;
-            node = joined(FormulaNode::Kind::Or, pos, std::move(node), andExpr());
-        }
-        return node;
+        return chain(FormulaNode::Kind::Or, "or", [this] { return andExpr(); });
     }
 
     std::unique_ptr<FormulaNode> andExpr()
     {
-        auto node = notExpr();
-        while (isWord("and")) {
-            const int pos = take().position;
-            node = joined(FormulaNode::Kind::And, pos, std::move(node), notExpr());
-        }
-        return node;
+        return chain(FormulaNode::Kind::And, "and", [this] { return notExpr(); });
     }
+
+    // Counts one level of Not or parentheses while it lives.
+    class Nesting {
+    public:
+        Nesting(Parser& p, int position) : m_p(p)
+        {
+            if (++m_p.m_depth > MaxFormulaDepth)
+                fail(position, QStringLiteral("the formula nests Not and parentheses more than %1 deep").arg(MaxFormulaDepth));
+        }
+        ~Nesting() { --m_p.m_depth; }
+
+    private:
+        Parser& m_p;
+    };
 
     std::unique_ptr<FormulaNode> notExpr()
     {
         if (isWord("not")) {
             const int pos = take().position;
-            return joined(FormulaNode::Kind::Not, pos, notExpr(), nullptr);
+            const Nesting nesting(*this, pos);
+            auto n = std::make_unique<FormulaNode>();
+            n->kind = FormulaNode::Kind::Not;
+            n->position = pos;
+            n->terms.push_back(notExpr());
+            return n;
         }
         return primary();
     }
@@ -211,7 +228,7 @@ private:
     std::unique_ptr<FormulaNode> primary()
     {
         if (peek().kind == Token::Kind::LParen) {
-            take();
+            const Nesting nesting(*this, take().position);
             auto node = orExpr();
             if (peek().kind != Token::Kind::RParen)
                 fail(peek().position, QStringLiteral("expected ')'"));
@@ -280,6 +297,7 @@ private:
 
     QList<Token> m_tokens;
     qsizetype m_pos = 0;
+    int m_depth = 0;
 };
 
 QString operandSql(const FormulaOperand& o, const FieldResolver& resolve, QVariantList& params)
@@ -297,38 +315,87 @@ QString operandSql(const FormulaOperand& o, const FieldResolver& resolve, QVaria
     return QString();
 }
 
+bool isField(const FormulaOperand& o) { return o.kind == FormulaOperand::Kind::Field; }
+bool isText(const FormulaOperand& o) { return o.kind == FormulaOperand::Kind::Text; }
+
+// The comparison seen from the field's side: 'A' <= {f} is {f} >= 'A'.
+QString mirrored(const QString& op)
+{
+    if (op.startsWith(QLatin1Char('<')) && op != QLatin1String("<>"))
+        return QLatin1Char('>') + op.mid(1);
+    if (op.startsWith(QLatin1Char('>')))
+        return QLatin1Char('<') + op.mid(1);
+    return op;
+}
+
+// A field against a text literal compares without regard to case (and, for <, >, in the
+// order of the report's sorting); everything else as the engine compares.
+QString compareSql(const FormulaNode& n, const FieldResolver& resolve, QVariantList& params)
+{
+    const bool fieldAndText = (isField(n.lhs) && isText(n.rhs)) || (isText(n.lhs) && isField(n.rhs));
+    if (fieldAndText) {
+        const bool textFirst = isText(n.lhs);
+        const QString column = resolve(textFirst ? n.rhs.field : n.lhs.field);
+        const QString& value = textFirst ? n.lhs.text : n.rhs.text;
+        const QString op = textFirst ? mirrored(n.op) : n.op;
+        if (op == QLatin1String("="))
+            return textEquals(column, value, params);
+        if (op == QLatin1String("<>"))
+            return textNotEquals(column, value, params);
+        return textOrdered(column, op, value, params);
+    }
+    const QString a = operandSql(n.lhs, resolve, params);
+    const QString b = operandSql(n.rhs, resolve, params);
+    return a + QLatin1Char(' ') + n.op + QLatin1Char(' ') + b;
+}
+
+QString containsSql(const FormulaNode& n, const FieldResolver& resolve, QVariantList& params)
+{
+    const QString field = resolve(n.rhs.field);
+    if (isField(n.lhs))
+        return QStringLiteral("instr(sorvi_fold(%1), sorvi_fold(%2)) > 0").arg(field, resolve(n.lhs.field));
+    const QString text = n.lhs.kind == FormulaOperand::Kind::Date ? n.lhs.date.toString(Qt::ISODate) : n.lhs.text;
+    return textContains(field, text, params);
+}
+
+// The engine parses "a OR b OR c ..." into a tree as deep as the chain is long and
+// refuses one deeper than 1,000: a long chain goes in parenthesised runs of at most
+// ChainRun terms, runs of runs and so on, which keeps the tree a few hundred deep.
+constexpr qsizetype ChainRun = 100;
+
+QString joinedTerms(const QStringList& terms, const QString& word)
+{
+    if (terms.size() <= ChainRun)
+        return QLatin1Char('(') + terms.join(word) + QLatin1Char(')');
+    QStringList runs;
+    for (qsizetype i = 0; i < terms.size(); i += ChainRun)
+        runs.append(joinedTerms(terms.mid(i, ChainRun), word));
+    return joinedTerms(runs, word);
+}
+
+// A condition in parentheses; the text conditions of several terms come with their own
+// (a column name never starts with one).
+QString parenthesized(const QString& condition)
+{
+    return condition.startsWith(QLatin1Char('(')) ? condition : QLatin1Char('(') + condition + QLatin1Char(')');
+}
+
 QString compileNode(const FormulaNode& n, const FieldResolver& resolve, QVariantList& params)
 {
     switch (n.kind) {
     case FormulaNode::Kind::Or:
     case FormulaNode::Kind::And: {
-        const QString a = compileNode(*n.left, resolve, params);
-        const QString b = compileNode(*n.right, resolve, params);
-        const QString word = n.kind == FormulaNode::Kind::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
-        return QLatin1Char('(') + a + word + b + QLatin1Char(')');
+        QStringList terms;
+        for (const auto& term : n.terms)
+            terms.append(compileNode(*term, resolve, params));
+        return joinedTerms(terms, n.kind == FormulaNode::Kind::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND "));
     }
     case FormulaNode::Kind::Not:
-        return QStringLiteral("(NOT ") + compileNode(*n.left, resolve, params) + QLatin1Char(')');
-    case FormulaNode::Kind::Compare: {
-        const QString a = operandSql(n.lhs, resolve, params);
-        const QString b = operandSql(n.rhs, resolve, params);
-        return QLatin1Char('(') + a + QLatin1Char(' ') + n.op + QLatin1Char(' ') + b + QLatin1Char(')');
-    }
-    case FormulaNode::Kind::Contains: {
-        // The text is found anywhere in the field; % and _ in it match only themselves.
-        const QString field = operandSql(n.rhs, resolve, params);
-        if (n.lhs.kind == FormulaOperand::Kind::Field) {
-            const QString needle = resolve(n.lhs.field);
-            return QStringLiteral("(instr(lower(%1), lower(%2)) > 0)").arg(field, needle);
-        }
-        const QString text = n.lhs.kind == FormulaOperand::Kind::Date ? n.lhs.date.toString(Qt::ISODate) : n.lhs.text;
-        QString pattern = text;
-        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        params.append(QString(QLatin1Char('%') + pattern + QLatin1Char('%')));
-        return QLatin1Char('(') + field + likeOperator() + QLatin1Char(')');
-    }
+        return QStringLiteral("(NOT ") + compileNode(*n.terms.front(), resolve, params) + QLatin1Char(')');
+    case FormulaNode::Kind::Compare:
+        return parenthesized(compareSql(n, resolve, params));
+    case FormulaNode::Kind::Contains:
+        return parenthesized(containsSql(n, resolve, params));
     }
     return QString();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The record-selection formula language of the report templates:
 //   {Table.Field}   'text' (a quote inside doubled)   Date(y, m, d)
@@ -13,6 +14,9 @@
 //   Not x, x And y, x Or y, parentheses; keywords in any case, blanks anywhere.
 // And binds before Or. Every failure is a SorviError 20515 whose text names the 1-based
 // column, e.g. "Error in formula at position 14: expected a field reference."
+// Parentheses and Not nest at most MaxFormulaDepth deep, so that neither this parser nor
+// the engine's runs out of stack; And/Or chains of any length are flat.
+constexpr int MaxFormulaDepth = 32;
 
 struct FieldRef {
     QString table;
@@ -34,9 +38,8 @@ struct FormulaNode {
     enum class Kind { Or, And, Not, Compare, Contains };
     Kind kind = Kind::Compare;
     int position = 0;
-    // Or, And: left and right; Not: left.
-    std::unique_ptr<FormulaNode> left;
-    std::unique_ptr<FormulaNode> right;
+    // Or, And: two or more terms, in order; Not: one.
+    std::vector<std::unique_ptr<FormulaNode>> terms;
     // Compare: lhs op rhs; Contains: lhs (the text) IN rhs (a field).
     QString op;
     FormulaOperand lhs;
@@ -70,5 +73,7 @@ QString formulaLiteral(const QString& text);
 // unknown table or field.
 using FieldResolver = std::function<QString(const FieldRef&)>;
 
-// The tree as an SQL condition; every literal becomes a bound value.
+// The tree as an SQL condition; every literal becomes a bound value. A text literal
+// compares with a field without regard to case for every letter (data/textfold.h), so
+// the condition needs a connection opened by Database.
 SqlQuery compileFormula(const FormulaNode& node, const FieldResolver& resolve);

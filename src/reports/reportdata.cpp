@@ -4,6 +4,7 @@
 #include "data/errors.h"
 #include "data/sqltext.h"
 #include "data/statement.h"
+#include "data/textfold.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,8 +24,13 @@ public:
                                                      .arg(t.fileName, name));
             Table table;
             table.name = name;
-            for (const QString& c : db.columnNames(name))
-                table.columns.insert(c.toLower(), c);
+            Statement info(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {name});
+            while (info.next()) {
+                const QString column = info.value(0).toString();
+                table.columns.insert(column.toLower(), column);
+                if (isTextType(info.value(1).toString()))
+                    table.textColumns.insert(column.toLower());
+            }
             m_tables.insert(name.toLower(), table);
         }
     }
@@ -42,6 +48,14 @@ public:
         return quoteIdentifier(table->name) + QLatin1Char('.') + quoteIdentifier(*column);
     }
 
+    // The field as an ORDER BY term: text sorts as SORVI_TEXT ("Émeu" among the E's).
+    QString sortTerm(const FieldRef& f) const
+    {
+        const QString column = resolve(f);
+        const bool text = m_tables.value(f.table.toLower()).textColumns.contains(f.field.toLower());
+        return text ? column + textCollation() : column;
+    }
+
 private:
     QString tableList() const
     {
@@ -52,9 +66,19 @@ private:
         return names.join(QStringLiteral(", "));
     }
 
+    // Declared text, or an expression without a type (a view's MIN(Site), say); dates and
+    // numbers keep the engine's order and their indexes.
+    static bool isTextType(const QString& type)
+    {
+        const QString t = type.toUpper();
+        return t.isEmpty() || t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CHAR"))
+            || t.contains(QLatin1String("CLOB"));
+    }
+
     struct Table {
         QString name;
         QHash<QString, QString> columns;
+        QSet<QString> textColumns;   // lower case
     };
     QHash<QString, Table> m_tables;
 };
@@ -113,6 +137,57 @@ QString fromClause(const ReportTemplate& t, const SourceTables& tables, QVariant
     return from;
 }
 
+// Two group values are one group when they are equal without regard to case; NULL and
+// the empty text are one group too.
+bool sameGroup(const QVariant& a, const QVariant& b)
+{
+    if (a == b)
+        return true;
+    const QString ta = a.toString(), tb = b.toString();
+    return ta == tb || foldText(ta) == foldText(tb);
+}
+
+QList<int> groupBreaks(const QList<QVariantList>& rows, const QList<int>& groupSlot)
+{
+    QList<int> breaks;
+    breaks.reserve(rows.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        int level = 0;
+        if (r > 0) {
+            while (level < groupSlot.size() && sameGroup(rows.at(r).at(groupSlot.at(level)), rows.at(r - 1).at(groupSlot.at(level))))
+                ++level;
+        }
+        breaks.append(level);
+    }
+    return breaks;
+}
+
+// Per group level, the spelling that most rows of each group have, by its first row.
+QList<QHash<int, QString>> groupSpellings(const QList<QVariantList>& rows, const QList<int>& groupSlot,
+                                          const QList<int>& breaks)
+{
+    QList<QHash<int, QString>> spellings(groupSlot.size());
+    for (int g = 0; g < groupSlot.size(); ++g) {
+        QHash<QString, int> counts;
+        QString best;
+        int start = 0;
+        for (int r = 0; r <= rows.size(); ++r) {
+            if (r == rows.size() || (r > 0 && breaks.at(r) <= g)) {
+                spellings[g].insert(start, best);
+                counts.clear();
+                start = r;
+            }
+            if (r == rows.size())
+                break;
+            const QString value = rows.at(r).at(groupSlot.at(g)).toString();
+            const int n = ++counts[value];
+            if (n > counts.value(best) || r == start)
+                best = value;
+        }
+    }
+    return spellings;
+}
+
 } // namespace
 
 QStringList ReportData::headings() const
@@ -151,21 +226,18 @@ qlonglong ReportData::totalCount(int total) const
     if (slot < 0)
         return rows.size();
     QSet<QString> seen;
-    for (const QVariantList& row : rows)
-        seen.insert(row.at(slot).toString().toLower());
+    for (const QVariantList& row : rows) {
+        const QString value = row.at(slot).toString();
+        if (!value.isEmpty())
+            seen.insert(foldText(value));
+    }
     return seen.size();
 }
 
-int ReportData::breakLevel(int r) const
+QString ReportData::groupValue(int g, int first) const
 {
-    if (r == 0)
-        return 0;
-    for (int g = 0; g < groupSlot.size(); ++g) {
-        const int slot = groupSlot.at(g);
-        if (rows.at(r).at(slot) != rows.at(r - 1).at(slot))
-            return g;
-    }
-    return int(groupSlot.size());
+    const QString value = groupSpelling.at(g).value(first);
+    return value.isEmpty() ? tmpl.groups.at(g).empty : value;
 }
 
 QString displayText(const QVariant& value, const TemplateColumn& column)
@@ -248,9 +320,9 @@ std::shared_ptr<ReportData> prepareReport(const ReportSettings& s, std::shared_p
     }
     QStringList order;
     for (const TemplateGroup& g : t.groups)
-        order.append(resolve(g.field));
+        order.append(tables.sortTerm(g.field));
     for (const SortKey& k : keys)
-        order.append(resolve(k.field) + (k.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+        order.append(tables.sortTerm(k.field) + (k.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
     if (!order.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
 
@@ -268,6 +340,8 @@ std::shared_ptr<ReportData> prepareReport(const ReportSettings& s, std::shared_p
         throw SorviError(ErrReportDatabase, QStringLiteral("The report could not read the database: %1").arg(e.message().trimmed()));
     }
 
+    r.rowBreak = groupBreaks(r.rows, r.groupSlot);
+    r.groupSpelling = groupSpellings(r.rows, r.groupSlot, r.rowBreak);
     int number = 0;
     for (int i = 0; i < r.rowCount(); ++i) {
         number = r.breakLevel(i) < r.groupSlot.size() ? 1 : number + 1;

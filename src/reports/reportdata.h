@@ -2,6 +2,7 @@
 
 #include "reporttemplate.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,8 @@ struct ReportData {
     QList<int> groupSlot;        // per group
     QList<int> totalSlot;        // per total; -1 counts rows
     QList<int> groupNumber;      // per row: its number inside the innermost group
+    QList<int> rowBreak;         // per row: see breakLevel()
+    QList<QHash<int, QString>> groupSpelling;   // per group level: first row -> value shown
 
     QStringList headings() const;
     int rowCount() const { return int(rows.size()); }
@@ -41,10 +44,15 @@ struct ReportData {
     QVariant cellValue(int r, int c) const;
     // The same as the page shows it.
     QString cellText(int r, int c) const;
-    // The count a total line shows.
+    // The count a total line shows; a distinct count leaves empty values out.
     qlonglong totalCount(int total) const;
     // The 0-based group level at which row r starts new groups; groups.size() when none.
-    int breakLevel(int r) const;
+    // Group values compare as the database compares text: without regard to case.
+    int breakLevel(int r) const { return rowBreak.at(r); }
+    // The value of group level g in the group that starts at row first, in the spelling
+    // most of its rows have (the first of them on a tie); an empty value shows the group's
+    // "empty" text.
+    QString groupValue(int g, int first) const;
 };
 
 // Loads the template, opens its database (db, or Master.mdb in the template's folder),

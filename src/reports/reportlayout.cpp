@@ -108,8 +108,8 @@ void cellText(QPainter& p, const CellFont& font, const QString& text, double lef
 
 QString groupText(const QString& pattern, const QString& value, int count)
 {
-    QString out = pattern;
-    out.replace(QLatin1String("{value}"), value.isEmpty() ? QStringLiteral("(none)") : value);
+    QString out = pattern.isEmpty() ? QStringLiteral("{value}") : pattern;
+    out.replace(QLatin1String("{value}"), value);
     out.replace(QLatin1String("{count}"), QString::number(count));
     return out;
 }
@@ -161,7 +161,7 @@ void ReportLayout::build()
     auto closeGroups = [&](int fromLevel, int endRow) {
         for (int g = groups - 1; g >= fromLevel; --g)
             if (!d.tmpl.groups.at(g).footer.isEmpty())
-                m_items.push_back({Item::GroupFooter, quint8(g), endRow - 1, endRow - groupStart[size_t(g)]});
+                m_items.push_back({Item::GroupFooter, quint8(g), groupStart[size_t(g)], endRow - groupStart[size_t(g)]});
     };
     for (int r = 0; r < d.rowCount(); ++r) {
         const int level = d.breakLevel(r);
@@ -188,14 +188,20 @@ void ReportLayout::build()
     const double room = std::max(bodyBottom - bodyTop, RowHeight * 2);
     double y = 0;
     m_pageStart.push_back(0);
+    std::fill(groupStart.begin(), groupStart.end(), 0);
     for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind == Item::GroupHeader)
+            groupStart[size_t(m_items[i].level)] = m_items[i].row;
         double need = itemHeight(m_items[i]);
         // A group heading never ends a page alone; nor does the rule above the totals.
         if ((m_items[i].kind == Item::GroupHeader || m_items[i].kind == Item::TotalsRule) && i + 1 < m_items.size())
             need += itemHeight(m_items[i + 1]);
         if (int(i) > m_pageStart.back() && y + need > room) {
             m_pageStart.push_back(int(i));
-            y = openGroups(m_items[i]) * GroupHeaderHeight;
+            const int open = openGroups(m_items[i]);
+            m_pageGroupRows.insert(m_pageGroupRows.end(), groupStart.begin(), groupStart.begin() + open);
+            m_pageGroupFirst.push_back(int(m_pageGroupRows.size()) - open);
+            y = open * GroupHeaderHeight;
         }
         y += itemHeight(m_items[i]);
     }
@@ -286,9 +292,8 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
         p.setFont(groupFont);
         bodyFontSet = false;
         for (int g = 0; g < open; ++g) {
-            const QString value = d.rows.at(m_items[size_t(first)].row).at(d.groupSlot.at(g)).toString();
-            const QString pattern = t.groups.at(g).header.isEmpty() ? QStringLiteral("{value}") : t.groups.at(g).header;
-            cellText(p, groupFm, groupText(pattern, value, 0) + QStringLiteral(" (continued)"), sc.x(left + g * 12),
+            const int groupRow = m_pageGroupRows[size_t(m_pageGroupFirst[size_t(page) - 1] + g)];
+            cellText(p, groupFm, groupText(t.groups.at(g).header, d.groupValue(g, groupRow), 0) + QStringLiteral(" (continued)"), sc.x(left + g * 12),
                      sc.x(right), sc.y(y + GroupHeaderHeight - 6), Qt::AlignLeft);
             y += GroupHeaderHeight;
         }
@@ -333,15 +338,13 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
             band = 0;
             p.setFont(groupFont);
             bodyFontSet = false;
-            const QString value = d.rows.at(item.row).at(d.groupSlot.at(item.level)).toString();
-            const QString pattern = t.groups.at(item.level).header.isEmpty() ? QStringLiteral("{value}") : t.groups.at(item.level).header;
-            cellText(p, groupFm, groupText(pattern, value, 0), sc.x(left + item.level * 12), sc.x(right), sc.y(y + h - 6), Qt::AlignLeft);
+            cellText(p, groupFm, groupText(t.groups.at(item.level).header, d.groupValue(item.level, item.row), 0), sc.x(left + item.level * 12), sc.x(right), sc.y(y + h - 6), Qt::AlignLeft);
             break;
         }
         case Item::GroupFooter: {
             p.setFont(italicFont);
             bodyFontSet = false;
-            const QString value = d.rows.at(item.row).at(d.groupSlot.at(item.level)).toString();
+            const QString value = d.groupValue(item.level, item.row);
             QPen thin(grey);
             thin.setWidthF(sc.len(0.4));
             p.setPen(thin);

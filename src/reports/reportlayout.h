@@ -34,7 +34,8 @@ private:
         enum Kind : quint8 { GroupHeader, Row, GroupFooter, TotalsRule, Total, Empty };
         Kind kind;
         quint8 level;
-        int row;       // the row it belongs to (Total: the total's index)
+        int row;       // the row it belongs to; GroupHeader, GroupFooter: the group's first row;
+                       // Total: the total's index
         int count;     // GroupFooter: rows in the group
     };
     double itemHeight(const Item& item) const;
@@ -46,4 +47,7 @@ private:
     QSizeF m_pageSize;
     std::vector<Item> m_items;
     std::vector<int> m_pageStart;   // first item of each page
+    // For each page after the first, the first rows of the groups open at its start.
+    std::vector<int> m_pageGroupRows;
+    std::vector<int> m_pageGroupFirst;   // per page from the second: its start in m_pageGroupRows
 };

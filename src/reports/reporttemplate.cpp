@@ -195,8 +195,11 @@ ReportTemplate parseReportTemplate(const QByteArray& json, const QString& file)
         bad(file, QStringLiteral("\"columns\" is missing or empty"));
     for (const QJsonValue& v : array(root, "groups", file)) {
         const QJsonObject g = object(v, file, "groups");
-        t.groups.append({field(text(g, "field", file, true), file, "group field"),
-                         text(g, "header", file), text(g, "footer", file)});
+        TemplateGroup group{field(text(g, "field", file, true), file, "group field"),
+                            text(g, "header", file), text(g, "footer", file)};
+        if (g.contains(QLatin1String("empty")))
+            group.empty = text(g, "empty", file);
+        t.groups.append(group);
     }
     for (const QJsonValue& v : array(root, "totals", file)) {
         const QJsonObject o = object(v, file, "totals");

@@ -29,6 +29,7 @@ struct TemplateGroup {
     FieldRef field;
     QString header;   // "{value}" is the group's value
     QString footer;   // "{count}" rows in the group, "{value}"
+    QString empty = QStringLiteral("(none)");   // what "{value}" shows for an empty value
 };
 
 struct TemplateTotal {

@@ -4,6 +4,7 @@
 #include "data/boundview.h"
 #include "data/datetext.h"
 #include "data/sqltext.h"
+#include "data/textfold.h"
 #include "reports/reportobject.h"
 
 #include <QDate>
@@ -64,18 +65,30 @@ QList<int> usedRows(const FilterInputs& in)
 }
 
 // A row without a field names no column; it then gives only its function word and no
-// value, so the engine rejects the statement instead of testing a bare parameter.
+// value, so the engine rejects the statement instead of testing a bare parameter. Texts
+// compare without regard to case for every letter (data/textfold.h); a date as a date.
 QString sqlCondition(const Row& row, const QVariant& value, QVariantList& parameters)
 {
     if (row.field.isEmpty())
         return row.function;
-    if (row.function == kLike) {
-        // A date stays a date; text becomes the pattern of its "*" and "?".
-        parameters.append(value.typeId() == QMetaType::QString ? QVariant(likePattern(value.toString())) : value);
-        return row.field + likeOperator();
+    if (value.typeId() != QMetaType::QString) {
+        parameters.append(value);
+        if (row.function == kLike)
+            return row.field + likeOperator();
+        return row.field + QLatin1Char(' ') + row.function + QStringLiteral(" ?");
     }
-    parameters.append(value);
-    return row.field + QLatin1Char(' ') + row.function + QStringLiteral(" ?");
+    const QString text = value.toString();
+    if (row.function == kLike)
+        return textLike(row.field, likePattern(text), parameters);
+    if (row.function == QLatin1String("="))
+        return textEquals(row.field, text, parameters);
+    if (row.function == QLatin1String("<>"))
+        return textNotEquals(row.field, text, parameters);
+    if (row.function.isEmpty()) {
+        parameters.append(value);
+        return row.field + QStringLiteral("  ?");
+    }
+    return textOrdered(row.field, row.function, text, parameters);
 }
 
 QString formulaLiteral(const QString& text)

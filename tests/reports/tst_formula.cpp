@@ -3,9 +3,11 @@
 #include "reports/formula.h"
 
 #include "data/errors.h"
+#include "data/textfold.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -42,6 +44,10 @@ private slots:
     void assignments_data();
     void assignments();
     void literalRoundTrip();
+    void nesting_data();
+    void nesting();
+    void engineTakesWhatTheParserAccepts_data();
+    void engineTakesWhatTheParserAccepts();
     void fuzzNeverCrashes();
 };
 
@@ -53,11 +59,13 @@ void TestFormula::compiles_data()
 
     QTest::newRow("equal") << "{T.Mark} = 'T'" << "(T.Mark = ?)" << "T";
     QTest::newRow("no blanks") << "{T.Mark}='T'" << "(T.Mark = ?)" << "T";
-    QTest::newRow("blanks anywhere") << "  {  T . Mark }   >=   'A'  " << "(T.Mark >= ?)" << "A";
+    QTest::newRow("blanks anywhere") << "  {  T . Mark }   >=   'A'  " << "(T.Mark COLLATE SORVI_TEXT >= ?)" << "A";
     QTest::newRow("all comparisons") << "{T.a} <> 'x' AND {T.b} < 'y' AND {T.c} <= 'z' AND {T.d} > 'u' AND {T.e} >= 'v'"
-                                     << "(((((T.a <> ?) AND (T.b < ?)) AND (T.c <= ?)) AND (T.d > ?)) AND (T.e >= ?))"
+                                     << "((T.a <> ?) AND (T.b COLLATE SORVI_TEXT < ?) AND (T.c COLLATE SORVI_TEXT <= ?)"
+                                        " AND (T.d COLLATE SORVI_TEXT > ?) AND (T.e COLLATE SORVI_TEXT >= ?))"
                                      << "x|y|z|u|v";
-    QTest::newRow("doubled quote") << "{T.Country} = 'Côte d''Ivoire'" << "(T.Country = ?)" << "Côte d'Ivoire";
+    QTest::newRow("doubled quote") << "{T.Country} = 'Côte d''Ivoire'"
+                                  << "(T.Country >= ? AND T.Country < ? AND sorvi_fold(T.Country) = ?)" << "c|d|côte d'ivoire";
     QTest::newRow("only a quote") << "{T.Site} = ''''" << "(T.Site = ?)" << "'";
     QTest::newRow("empty literal") << "{T.Site} = ''" << "(T.Site = ?)" << "";
     QTest::newRow("quote and keyword in text") << "{T.Note} = 'a'' OR ''1''=''1'" << "(T.Note = ?)" << "a' OR '1'='1";
@@ -73,8 +81,21 @@ void TestFormula::compiles_data()
                                        << "(((T.a = ?) AND (T.b = ?)) OR (NOT (T.c = ?)))" << "1|2|3";
     QTest::newRow("And as the program writes it") << "{T.Mark} = 'T' And {T.State} = 'Hawke''s Bay'"
                                                    << "((T.Mark = ?) AND (T.State = ?))" << "T|Hawke's Bay";
-    QTest::newRow("literal on the left") << "'A' <= {RegionData.NZL}" << "(? <= RegionData.NZL)" << "A";
-    QTest::newRow("checklist column") << "{RegionData.NZL} >= 'A'" << "(RegionData.NZL >= ?)" << "A";
+    QTest::newRow("literal on the left") << "'A' <= {RegionData.NZL}" << "(RegionData.NZL COLLATE SORVI_TEXT >= ?)" << "A";
+    QTest::newRow("checklist column") << "{RegionData.NZL} >= 'A'" << "(RegionData.NZL COLLATE SORVI_TEXT >= ?)" << "A";
+    QTest::newRow("or chain is flat") << "{T.a} = '1' OR {T.b} = '2' or {T.c} = '3'"
+                                      << "((T.a = ?) OR (T.b = ?) OR (T.c = ?))" << "1|2|3";
+    QTest::newRow("chains inside chains") << "{T.a} = '1' AND {T.b} = '2' AND {T.c} = '3' OR NOT {T.d} = '4' AND {T.e} = '5'"
+                                          << "(((T.a = ?) AND (T.b = ?) AND (T.c = ?)) OR ((NOT (T.d = ?)) AND (T.e = ?)))"
+                                          << "1|2|3|4|5";
+    QTest::newRow("accented value: index range and fold") << "{T.State} = 'QUÉBEC'"
+                                                          << "(T.State >= ? AND T.State < ? AND sorvi_fold(T.State) = ?)"
+                                                          << "qu|qv|québec";
+    QTest::newRow("accented first letter: fold only") << "{T.Site} = 'Étang'" << "(sorvi_fold(T.Site) = ?)" << "étang";
+    QTest::newRow("accented, literal first") << "'Perú' <> {T.Country}" << "(sorvi_fold(T.Country) <> ?)" << "perú";
+    QTest::newRow("accented in") << "'RÜPPELL' IN {RegionData.Name}" << "(instr(sorvi_fold(RegionData.Name), ?) > 0)"
+                                 << "rüppell";
+    QTest::newRow("field against field stays plain") << "{T.a} = {RegionData.b}" << "(T.a = RegionData.b)" << "";
     QTest::newRow("sighting report") << "'rob' IN {RegionData.Name} AND {T.date} >= Date(1997,04,04)"
                                      << "((RegionData.Name LIKE ? ESCAPE '\\') AND (T.date >= ?))" << "%rob%|D:1997-04-04";
 }
@@ -227,6 +248,91 @@ void TestFormula::literalRoundTrip()
     const QString text = QStringLiteral("O'Hare ''Woods'' '");
     const auto tree = parseFormula(QStringLiteral("{T.Site} = ") + formulaLiteral(text));
     QCOMPARE(compileFormula(*tree, resolve).parameters, QVariantList{text});
+}
+
+namespace {
+
+QString repeated(const QString& part, int times)
+{
+    QString out;
+    out.reserve(part.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += part;
+    return out;
+}
+
+QString nested(const QString& open, const QString& inner, const QString& close, int depth)
+{
+    return repeated(open, depth) + inner + repeated(close, depth);
+}
+
+const QString kTerm = QStringLiteral("{T.a} = 'x'");
+
+} // namespace
+
+void TestFormula::nesting_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<int>("refusedAt");   // 0: accepted
+    const int max = MaxFormulaDepth;
+    QTest::newRow("parentheses at the limit") << nested("(", kTerm, ")", max) << 0;
+    QTest::newRow("one parenthesis more") << nested("(", kTerm, ")", max + 1) << max + 1;
+    QTest::newRow("Not at the limit") << repeated("Not ", max) + kTerm << 0;
+    QTest::newRow("one Not more") << repeated("Not ", max + 1) + kTerm << 4 * max + 1;
+    QTest::newRow("Not and parentheses") << nested("NOT (" + kTerm + " OR ", kTerm, ")", max / 2) << 0;
+    QTest::newRow("40,000 parentheses") << nested("(", kTerm, ")", 40000) << max + 1;
+    QTest::newRow("40,000 Nots") << repeated("Not ", 40000) + kTerm << 4 * max + 1;
+    QTest::newRow("90 Ors") << kTerm + repeated(" Or " + kTerm, 89) << 0;
+    QTest::newRow("30,000 Ors") << kTerm + repeated(" Or " + kTerm, 29999) << 0;
+    QTest::newRow("30,000 Ands in Not") << "Not (" + kTerm + repeated(" And " + kTerm, 29999) + ")" << 0;
+}
+
+// Deep nesting is refused with the numbered error at the first level too many, never a
+// crash; long chains are accepted.
+void TestFormula::nesting()
+{
+    QFETCH(QString, formula);
+    QFETCH(int, refusedAt);
+    try {
+        const auto tree = parseFormula(formula);
+        QVERIFY(tree);
+        const SqlQuery q = compileFormula(*tree, resolve);
+        QCOMPARE(refusedAt, 0);
+        QVERIFY(!q.text.isEmpty());
+    } catch (const SorviError& e) {
+        QCOMPARE(e.number(), int(ErrReportFormula));
+        QCOMPARE(e.text().left(40), QStringLiteral("Error in formula at position %1: the formula nests").arg(refusedAt).left(40));
+    }
+}
+
+void TestFormula::engineTakesWhatTheParserAccepts_data()
+{
+    QTest::addColumn<QString>("formula");
+    const int max = MaxFormulaDepth;
+    QTest::newRow("parentheses at the limit") << nested("(", kTerm, ")", max);
+    QTest::newRow("Not at the limit") << repeated("Not ", max) + kTerm;
+    QTest::newRow("Not and parentheses") << nested("NOT (" + kTerm + " OR ", kTerm, ")", max / 2);
+    QTest::newRow("90 Ors") << kTerm + repeated(" Or " + kTerm, 89);
+    QTest::newRow("3,000 Ors") << kTerm + repeated(" Or " + kTerm, 2999);
+    QTest::newRow("3,000 Ands at the limit") << repeated("Not ", max - 1) + "(" + kTerm + repeated(" And " + kTerm, 2999) + ")";
+}
+
+// What the parser accepts, SQLite's own parser takes too (its stack is small).
+void TestFormula::engineTakesWhatTheParserAccepts()
+{
+    QFETCH(QString, formula);
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+    QVERIFY(registerTextFunctions(db));
+    QCOMPARE(sqlite3_exec(db, "CREATE TABLE T (a TEXT COLLATE NOCASE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    const SqlQuery q = compileFormula(*parseFormula(formula), resolve);
+    const QByteArray sql = "SELECT 1 FROM T WHERE " + q.text.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr);
+    const QByteArray error = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, error.constData());
 }
 
 // Random and mutated formulas: each one parses or fails with a numbered error.

@@ -163,7 +163,7 @@ void TestFilterBuilder::builds_data()
                    {"OR", "Site", "=", "Miranda"},
                    {"AND", "Date", ">", "01/01/98"},
                    {"OR", "State", "<", "B"}})
-        << "WHERE Country = ? OR Site = ? AND Date > ? OR State < ? ORDER BY Name ASC"
+        << "WHERE Country = ? OR Site = ? AND Date > ? OR State COLLATE SORVI_TEXT < ? ORDER BY Name ASC"
         << QVariantList{"USA", "Miranda", QDate(1998, 1, 1), "B"}
         << "{Sightings.Country} = 'USA' OR {Sightings.Site} = 'Miranda' AND {Sightings.date} > "
            "Date(1998,01,01) OR {Sightings.State} < 'B'"
