@@ -414,7 +414,7 @@ void TestBirdNames::commandsWithoutViewReportFailure()
     TestAppFolder app;
     RecordingPrompter prompter;
     QTemporaryDir noDatabase;
-    appState().appFolder = noDatabase.path() + QLatin1Char('/');
+    setPaths(appState(), AppPaths::portable(noDatabase.path()));
     FrmName w;
     showActive(w);
     QCOMPARE(prompter.prompts.size(), 1);
