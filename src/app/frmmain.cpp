@@ -1,17 +1,29 @@
 #include "frmmain.h"
 
+#include "databasestart.h"
 #include "frmabout.h"
+#include "frmrestore.h"
 #include "help.h"
 #include "pictures.h"
 
+#include "common/appdatabase.h"
 #include "common/appstate.h"
+#include "common/busypointer.h"
 #include "common/childmnemonics.h"
 #include "common/placement.h"
+#include "common/prompter.h"
+#include "data/errors.h"
+#include "exchange/backup.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeySequence>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -33,6 +45,7 @@ FrmMain::FrmMain(std::unique_ptr<WindowFactory> factory, QWidget* parent)
     buildMenus();
     buildToolbar();
     addChildCloseKey();
+    updateCommands();
     // Alt+letter goes to the active child window's buttons before the menu bar.
     qApp->installEventFilter(new ChildMnemonics(this));
     // The restored size; the window itself opens maximised.
@@ -59,10 +72,15 @@ void FrmMain::buildMenus()
 {
     QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuBackUp = addAction(mnuFile, QStringLiteral("mnuBackUp"), QStringLiteral("Back &Up Now..."));
+    connect(mnuBackUp, &QAction::triggered, this, &FrmMain::backUpNow);
+    connect(addAction(mnuFile, QStringLiteral("mnuRestoreBackup"), QStringLiteral("&Restore From Backup...")),
+            &QAction::triggered, this, &FrmMain::restoreFromBackup);
+    mnuFile->addSeparator();
     connect(addAction(mnuFile, QStringLiteral("mnuExit"), QStringLiteral("&Exit")),
             &QAction::triggered, this, &QWidget::close);
 
-    QMenu* mnuEntries = menuBar()->addMenu(QStringLiteral("&Entries"));
+    mnuEntries = menuBar()->addMenu(QStringLiteral("&Entries"));
     mnuEntries->setObjectName(QStringLiteral("mnuEntries"));
     addEntry(mnuEntries, QStringLiteral("mnuSight"), QStringLiteral("&Sighting Entry"), AppWindow::Sight);
     addEntry(mnuEntries, QStringLiteral("mnuEditList"), QStringLiteral("&CheckList Maintenance"), AppWindow::EditList);
@@ -96,7 +114,7 @@ void FrmMain::buildMenus()
     addEntry(mnuItem, QStringLiteral("mnuItemStates"), QStringLiteral("&Province/State List"), AppWindow::States);
     addEntry(mnuItem, QStringLiteral("mnuItemCountries"), QStringLiteral("C&ountry List"), AppWindow::Countries);
 
-    QMenu* mnuReports = menuBar()->addMenu(QStringLiteral("&Reports"));
+    mnuReports = menuBar()->addMenu(QStringLiteral("&Reports"));
     mnuReports->setObjectName(QStringLiteral("mnuReports"));
     addEntry(mnuReports, QStringLiteral("mnuLife"), QStringLiteral("&Detailed Lifelist"), AppWindow::Life);
     addEntry(mnuReports, QStringLiteral("mnuSummary"), QStringLiteral("&Summary Lifelist"), AppWindow::Summary);
@@ -282,6 +300,7 @@ void FrmMain::closeEvent(QCloseEvent* event)
         appState().appDatabase->close();
         appState().appDatabase.reset();
     }
+    appState().databaseLock.reset();
     event->accept();
 }
 
@@ -289,4 +308,115 @@ void FrmMain::showAbout()
 {
     FrmAbout about(this);
     about.exec();
+}
+
+void FrmMain::updateCommands()
+{
+    const std::shared_ptr<Database>& db = appState().appDatabase;
+    const bool open = db && db->isOpen();
+    mnuEntries->menuAction()->setEnabled(open);
+    mnuReports->menuAction()->setEnabled(open);
+    Toolbar1->setEnabled(open);
+    mnuBackUp->setEnabled(open);
+    setWindowTitle(open && db->isReadOnly() ? QStringLiteral("SORVI (read-only)") : QStringLiteral("SORVI"));
+}
+
+QList<AppWindow> FrmMain::openWindowsInOrder() const
+{
+    QList<AppWindow> windows;
+    for (QMdiSubWindow* sub : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        for (const auto& [which, open] : m_open) {
+            if (open == sub && sub->widget())
+                windows << which;
+        }
+    }
+    return windows;
+}
+
+void FrmMain::backUpNow()
+{
+    const QString title = QStringLiteral("Back Up Now");
+    try {
+        Database& db = requireAppDatabase();
+        const QFileInfo database(db.path());
+        const QString suggested = QDir::homePath() + QLatin1Char('/') + database.completeBaseName() + QLatin1Char('-') +
+                                  QDate::currentDate().toString(Qt::ISODate) + QLatin1Char('.') + database.suffix();
+        const QString target = m_chooseBackupFile
+                                   ? m_chooseBackupFile(this, suggested)
+                                   : QFileDialog::getSaveFileName(this, title, suggested,
+                                                                  QStringLiteral("Sorvi databases (*.mdb);;All files (*)"));
+        if (target.isEmpty())
+            return;
+        BusyPointer busy;
+        Backups::backUpTo(db, target);
+        busy.restore();
+        showInformation(title, QStringLiteral("Your records are copied to '%1'.").arg(QDir::toNativeSeparators(target)), this);
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+}
+
+void FrmMain::restoreFromBackup()
+{
+    const QString title = QStringLiteral("Restore From Backup");
+    const std::shared_ptr<Database> db = appState().appDatabase && appState().appDatabase->isOpen() ? appState().appDatabase : nullptr;
+    const QString path = db ? db->path() : appState().paths.databaseFile();
+    if (db && db->isReadOnly()) {
+        showInformation(title, QStringLiteral("'%1' is open read-only here: another Sorvi writes it. Restore it from that Sorvi.")
+                                   .arg(QDir::toNativeSeparators(path)), this);
+        return;
+    }
+    const QList<Backups::Copy> copies = Backups::list(path);
+    if (copies.isEmpty()) {
+        showInformation(title, QStringLiteral("There are no backups of '%1' yet. They are kept in '%2'.")
+                                   .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(Backups::folder(path))), this);
+        return;
+    }
+    if (!db) {
+        // No file open here: the lock keeps another Sorvi's file from being replaced.
+        auto lock = std::make_shared<DatabaseLock>(path);
+        if (!lock->tryLock()) {
+            showInformation(title, QStringLiteral("'%1' is open in another Sorvi. Restore it from that Sorvi.")
+                                       .arg(QDir::toNativeSeparators(path)), this);
+            return;
+        }
+        appState().databaseLock = lock;
+    }
+    FrmRestore dialog(path, copies, this);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty())
+        return;
+    const QString chosen = dialog.chosenPath();
+    const QList<AppWindow> reopen = openWindowsInOrder();
+    if (!closeChildren())
+        return;
+    // The closed windows' record sets go now: the restore writes the whole file.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    BusyPointer busy;
+    try {
+        if (db)
+            Backups::restore(*db, chosen);
+        else
+            Backups::restoreFile(chosen, path);
+    } catch (const SorviError& e) {
+        busy.restore();
+        showFailure(e, this);
+        for (AppWindow which : reopen)
+            showWindow(which);
+        return;
+    }
+    // Opened again as at start-up: an older copy is brought up to date.
+    if (db)
+        db->close();
+    appState().appDatabase = openAppDatabase(path, this);
+    updateCommands();
+    if (!appState().appDatabase)
+        return;
+    for (AppWindow which : reopen)
+        showWindow(which);
+    busy.restore();
+    const auto made = std::find_if(copies.begin(), copies.end(), [&](const Backups::Copy& c) { return c.path == chosen; });
+    showInformation(title, QStringLiteral("Your records are restored from the backup made %1. What the file held before "
+                                          "is kept as a backup too.")
+                               .arg(QLocale().toString(made->made, QLocale::ShortFormat)), this);
 }

@@ -2,6 +2,7 @@
 
 #include "windowfactory.h"
 
+#include <functional>
 #include <map>
 #include <QList>
 #include <QMainWindow>
@@ -15,9 +16,10 @@ class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 
-// "SORVI": the multi-document frame with the menus, the toolbar, help and About. It
-// holds no data; closing it closes every child window (any may refuse, which cancels
-// the close) and then appDatabase.
+// "SORVI": the multi-document frame with the menus, the toolbar, help and About, backup
+// and restore. It holds no data; closing it closes every child window (any may refuse,
+// which cancels the close) and then appDatabase. Without a database the window commands
+// are off: there is nothing for them to show.
 class FrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -38,7 +40,18 @@ public:
     // ImageList1: the toolbar's three pictures.
     const QList<QPixmap>& imageList() const { return m_imageList1; }
 
+    // Back Up Now asks for the file through this (a file dialog unless a test sets one);
+    // suggested is the name offered. Empty: cancelled.
+    using FileChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+    void setBackupFileChooser(FileChooser chooser) { m_chooseBackupFile = std::move(chooser); }
+
 public slots:
+    // "Back Up Now...": a copy of the database to a file the user picks.
+    void backUpNow();
+    // "Restore From Backup...": the user picks a copy; every child window is closed (one
+    // that refuses cancels the restore), the current file is backed up, the copy put in
+    // its place and opened as at start-up, and the windows that were open open again.
+    void restoreFromBackup();
     // The toolbar's button handler: the key ("Sight", "Checklist", "Detail", "Summary")
     // picks the window, compared exactly; other keys do nothing.
     void toolbarButtonClick(const QString& key);
@@ -55,6 +68,9 @@ private:
     QAction* addEntry(QMenu* menu, const QString& name, const QString& text, AppWindow which);
     QAction* addAction(QMenu* menu, const QString& name, const QString& text);
     bool closeChildren();
+    QList<AppWindow> openWindowsInOrder() const;
+    // The window commands need a database; the caption says when it is read-only.
+    void updateCommands();
     static void dropClosedFrame(QMdiSubWindow* sub);
     static void fitFrame(QMdiSubWindow* sub);
     static void focusFirstField(QWidget* window);
@@ -62,6 +78,10 @@ private:
     std::unique_ptr<WindowFactory> m_factory;
     QMdiArea* m_mdiArea;
     QMenu* mnuItem = nullptr;
+    QMenu* mnuEntries = nullptr;
+    QMenu* mnuReports = nullptr;
+    QAction* mnuBackUp = nullptr;
+    FileChooser m_chooseBackupFile;
     QToolBar* Toolbar1 = nullptr;
     QList<QPixmap> m_imageList1;
     std::map<AppWindow, QPointer<QMdiSubWindow>> m_open;

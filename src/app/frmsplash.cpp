@@ -1,5 +1,6 @@
 #include "frmsplash.h"
 
+#include "databasestart.h"
 #include "frmmain.h"
 #include "pictures.h"
 #include "windows.h"
@@ -7,7 +8,6 @@
 #include "common/appstate.h"
 #include "common/placement.h"
 #include "common/prompter.h"
-#include "data/errors.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,13 +107,17 @@ FrmSplash* startUp(const AppPaths& paths, std::function<QWidget*()> makeMainWind
     setStartValues(state);
     setPaths(state, paths);
     state.appDatabase.reset();
+    state.databaseLock.reset();
+    bool made = true;
     try {
         if (createUserDatabase(paths))
             showInformation(kProgramName, newDatabaseText(paths.databaseFile()), splash);
-        state.appDatabase = Database::open(paths.databaseFile());
     } catch (const SorviError& e) {
         showFailure(e, splash);
+        made = false;
     }
+    if (made)
+        state.appDatabase = openAppDatabase(paths.databaseFile(), splash);
     splash->startupFinished();
     return splash;
 }

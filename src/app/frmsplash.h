@@ -34,10 +34,10 @@ private:
 };
 
 // Start-up: shows the splash, gives the application state its start values with paths
-// and appFolder = paths.dataFolder(), and opens paths.databaseFile() as appDatabase. In
-// installed mode a missing database is first copied from the starter database, and a
-// message says where it is. A failure shows the standard failure message once and leaves
-// appDatabase null; the main window still opens at the tick. makeMainWindow defaults to
+// and appFolder = paths.dataFolder(), and opens paths.databaseFile() as appDatabase by
+// openAppDatabase (lock, backups, schema check). In installed mode a missing database is
+// first copied from the starter database, and a message says where it is. A failed open
+// says so once and leaves appDatabase null; the main window still opens at the tick. makeMainWindow defaults to
 // the real main window. The splash deletes itself when it closes.
 FrmSplash* startUp(const AppPaths& paths, std::function<QWidget*()> makeMainWindow = {});
 

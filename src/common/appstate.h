@@ -2,6 +2,7 @@
 
 #include "data/apppaths.h"
 #include "data/database.h"
+#include "data/databaselock.h"
 #include "data/sqlquery.h"
 
 #include <QString>
@@ -14,6 +15,7 @@ struct AppState {
     QString appFolder;                        // paths.dataFolder(): the portable program folder
                                               // or the user's data folder, with "/" at the end
     std::shared_ptr<Database> appDatabase;    // null when start-up could not open it
+    std::shared_ptr<DatabaseLock> databaseLock;   // held while appDatabase is open for writing
     QString baseQuery;
     SqlQuery sightingQuery;                   // the sighting view's whole query, values bound
     QString sortClause;

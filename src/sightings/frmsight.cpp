@@ -276,8 +276,10 @@ void FrmSight::load()
         m_view.refresh();
         if (m_view.recordSet().recordCount() <= 0) {
             disableEntry();
+            offWhenReadOnly();
             return;
         }
+        offWhenReadOnly();
         m_view.recordSet().moveLast();
         // Moving there left the first row, which the user never saw: nothing is remembered.
         m_remembered.fill(QString());
@@ -352,6 +354,16 @@ void FrmSight::enableEntry()
         field->setEnabled(true);
     for (int index = Delete; index <= Update; ++index)
         cmdBtns[index]->setEnabled(true);
+    offWhenReadOnly();
+}
+
+void FrmSight::offWhenReadOnly()
+{
+    // A file opened read-only (another Sorvi writes it) takes no new or changed sighting.
+    if (!m_view.database() || !m_view.database()->isReadOnly())
+        return;
+    for (int index : {Add, Delete, Duplicate, Choose, Update})
+        cmdBtns[index]->setEnabled(false);
 }
 
 void FrmSight::restoreFields()

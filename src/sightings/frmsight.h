@@ -52,6 +52,8 @@ public:
     // Disables the seven fields and every button but Add; enableEntry undoes it.
     void disableEntry();
     void enableEntry();
+    // On a read-only file: Add, Delete, Duplicate, the chooser and Update are off.
+    void offWhenReadOnly();
 
 public slots:
     // The fields show the current sighting again; unsaved edits are dropped.

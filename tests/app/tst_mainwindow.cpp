@@ -97,7 +97,7 @@ private slots:
             bar << a->text();
         QCOMPARE(bar, (QStringList{"&File", "&Entries", "&Reports", "&Help"}));
         const QList<QAction*> menus = main().menuBar()->actions();
-        QCOMPARE(entries(menus[0]->menu()), QStringList{"&Exit"});
+        QCOMPARE(entries(menus[0]->menu()), (QStringList{"Back &Up Now...", "&Restore From Backup...", "-", "&Exit"}));
         QCOMPARE(entries(menus[1]->menu()),
                  (QStringList{"&Sighting Entry", "&CheckList Maintenance", "-", "Si&te List",
                               "C&ounty/District List", "State/&Province List", "Cou&ntry List",

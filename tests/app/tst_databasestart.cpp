@@ -1,0 +1,312 @@
+// Start-up with every kind of file, and backup and restore from the main window.
+#include "app/frmmain.h"
+#include "app/frmrestore.h"
+#include "app/frmsplash.h"
+#include "app/windows.h"
+#include "common/appstate.h"
+#include "common/datanavigator.h"
+#include "data/schema.h"
+#include "data/schemascripts.h"
+#include "data/statement.h"
+#include "exchange/backup.h"
+#include "fakewindows.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <sqlite3.h>
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile::remove(path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Makes path an SQLite file from script.
+void makeDatabase(const QString& path, const QByteArray& script)
+{
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+int sightings()
+{
+    Statement count(*appState().appDatabase, QStringLiteral("SELECT count(*) FROM Sightings"));
+    count.next();
+    return count.value(0).toInt();
+}
+
+} // namespace
+
+class TstDatabaseStart : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestAppFolder> m_app;
+    std::unique_ptr<RecordingPrompter> m_prompts;
+    QPointer<FrmMain> m_main;
+    std::shared_ptr<FactoryLog> m_log;
+
+    // Start-up on the test folder as it is now; the main window made with fake windows
+    // unless real is set.
+    void start(bool real = false)
+    {
+        if (appState().appDatabase)
+            appState().appDatabase->close();
+        const QString folder = m_app->folder();
+        QPointer<FrmSplash> splash = startUp(folder, [this, real] {
+            m_main = real ? new FrmMain(makeAppWindows()) : new FrmMain(std::make_unique<FakeFactory>(m_log));
+            return m_main.data();
+        });
+        QTRY_VERIFY(!splash);
+        QVERIFY(m_main);
+    }
+    QString path() const { return m_app->databasePath(); }
+
+private slots:
+    void init()
+    {
+        m_app = std::make_unique<TestAppFolder>();
+        m_prompts = std::make_unique<RecordingPrompter>();
+        m_log = std::make_shared<FactoryLog>();
+    }
+    void cleanup()
+    {
+        delete m_main;
+        m_prompts.reset();
+        m_app.reset();
+    }
+
+    void refusedFilesOneMessageUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("newer Sorvi") << QByteArray(Schema::creationScript() + "PRAGMA user_version = 99;")
+                                     << QStringLiteral("was written by a newer Sorvi (schema version 99");
+        QTest::newRow("another program's") << QByteArray("CREATE TABLE Notes (x); INSERT INTO Notes VALUES (1);")
+                                            << QStringLiteral("is a database made by another program");
+    }
+    void refusedFilesOneMessageUntouched()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, says);
+        m_app->db().close();
+        makeDatabase(path(), script);
+        const QByteArray before = fileBytes(path());
+        start();
+        QCOMPARE(m_prompts->prompts.size(), 1);
+        QVERIFY2(m_prompts->prompts[0].text.contains(path()), qPrintable(m_prompts->prompts[0].text));
+        QVERIFY2(m_prompts->prompts[0].text.contains(says), qPrintable(m_prompts->prompts[0].text));
+        QVERIFY(!appState().appDatabase);
+        QCOMPARE(fileBytes(path()), before);
+        QVERIFY(Backups::list(path()).isEmpty());
+        // Without data the window commands are off, so no click brings a string of errors.
+        QVERIFY(!m_main->findChild<QMenu*>(QStringLiteral("mnuEntries"))->menuAction()->isEnabled());
+        QVERIFY(!m_main->findChild<QMenu*>(QStringLiteral("mnuReports"))->menuAction()->isEnabled());
+        QVERIFY(!m_main->toolbar()->isEnabled());
+        QVERIFY(!m_main->findChild<QAction*>(QStringLiteral("mnuBackUp"))->isEnabled());
+        QVERIFY(m_main->findChild<QAction*>(QStringLiteral("mnuRestoreBackup"))->isEnabled());
+    }
+
+    void olderFileIsBackedUpAndUpgraded()
+    {
+        m_app->db().close();
+        makeDatabase(path(), QByteArray(baseSchemaScript()) +
+                                 "INSERT INTO RegionData (Bird_ID, Name, SortOrder) VALUES (7, 'Kea', 7);"
+                                 "INSERT INTO Sightings (Bird_ID, Date, Country) VALUES (7, '2020-01-02', 'New Zealand');");
+        start();
+        QVERIFY(m_prompts->prompts.isEmpty());
+        QVERIFY(appState().appDatabase);
+        QCOMPARE(Schema::fileVersion(*appState().appDatabase), Schema::latestVersion());
+        QCOMPARE(sightings(), 1);
+        const QList<Backups::Copy> copies = Backups::list(path());
+        QCOMPARE(copies.size(), 1);   // the upgrade's copy counts as today's
+        QCOMPARE(copies[0].reason, QStringLiteral("upgrade"));
+        // The copy is the file as it was: the old schema and its sighting.
+        QCOMPARE(copies[0].sightings, 1);
+        const auto copy = Database::open(copies[0].path, OpenMode::ReadOnly);
+        QCOMPARE(Schema::standing(*copy), Schema::Standing::Older);
+        copy->close();
+    }
+
+    void damagedFileOffersTheNewestBackup_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("restored") << true;
+        QTest::newRow("declined") << false;
+    }
+    void damagedFileOffersTheNewestBackup()
+    {
+        QFETCH(bool, restore);
+        const int count = m_app->count(QStringLiteral("SELECT count(*) FROM Sightings"));
+        Backups::beforeChange(m_app->db(), QStringLiteral("daily"));
+        m_app->db().close();
+        QByteArray damaged = fileBytes(path());
+        damaged.replace(100, 2000, QByteArray(2000, '\xff'));
+        writeFile(path(), damaged);
+        m_prompts->answers = {restore ? PromptAnswer::Ok : PromptAnswer::Cancel};
+        start();
+        QVERIFY(!m_prompts->prompts.isEmpty());
+        const QString offer = m_prompts->prompts[0].text;
+        QVERIFY2(offer.contains(QStringLiteral("The file is '%1'").arg(path())), qPrintable(offer));
+        QVERIFY2(offer.contains(QStringLiteral("Restore the newest backup")), qPrintable(offer));
+        QVERIFY2(offer.contains(QStringLiteral("with %1 sightings").arg(count)), qPrintable(offer));
+        QCOMPARE(m_prompts->prompts.size(), 1);
+        if (restore) {
+            QVERIFY(appState().appDatabase);
+            QCOMPARE(sightings(), count);
+            QVERIFY(m_main->toolbar()->isEnabled());
+            const QStringList kept = QDir(m_app->folder()).entryList({QStringLiteral("Master.mdb.damaged-*")});
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(fileBytes(m_app->folder() + kept[0]), damaged);
+        } else {
+            QVERIFY(!appState().appDatabase);
+            QCOMPARE(fileBytes(path()), damaged);
+        }
+    }
+
+    void secondStartIsOfferedReadOnly_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("read-only") << true;
+        QTest::newRow("not opened") << false;
+    }
+    void secondStartIsOfferedReadOnly()
+    {
+        QFETCH(bool, readOnly);
+        DatabaseLock otherSorvi(path());
+        QVERIFY(otherSorvi.tryLock());
+        m_prompts->answers = {readOnly ? PromptAnswer::Ok : PromptAnswer::Cancel};
+        start();
+        QCOMPARE(m_prompts->prompts.size(), 1);
+        QVERIFY2(m_prompts->prompts[0].text.contains(QStringLiteral("'%1' is open already in another Sorvi").arg(path())),
+                 qPrintable(m_prompts->prompts[0].text));
+        QVERIFY(m_prompts->prompts[0].text.contains(QStringLiteral("Open it read-only?")));
+        QCOMPARE(m_prompts->prompts[0].buttons, PromptButtons::OkCancel);
+        if (readOnly) {
+            QVERIFY(appState().appDatabase && appState().appDatabase->isReadOnly());
+            QCOMPARE(m_main->windowTitle(), QStringLiteral("SORVI (read-only)"));
+            QVERIFY(!appState().databaseLock);
+        } else {
+            QVERIFY(!appState().appDatabase);
+        }
+        QVERIFY(Backups::list(path()).isEmpty());   // a read-only start makes no copy
+    }
+
+    void firstStartOfTheDayBacksUpOnce()
+    {
+        start();
+        QVERIFY(m_prompts->prompts.isEmpty());
+        QVERIFY(appState().databaseLock && appState().databaseLock->isLocked());
+        QVERIFY(m_main->close());
+        QVERIFY(!QFile::exists(path() + QStringLiteral(".lock")));
+        start();
+        const QList<Backups::Copy> copies = Backups::list(path());
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(copies[0].reason, QStringLiteral("daily"));
+    }
+
+    void backUpNowToAChosenFile()
+    {
+        start();
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("safe.mdb"));
+        QString offered;
+        m_main->setBackupFileChooser([&](QWidget*, const QString& suggested) {
+            offered = suggested;
+            return target;
+        });
+        m_main->findChild<QAction*>(QStringLiteral("mnuBackUp"))->trigger();
+        QVERIFY(offered.endsWith(QStringLiteral(".mdb")));
+        QCOMPARE(m_prompts->prompts.size(), 1);
+        QVERIFY(m_prompts->prompts[0].text.contains(target));
+        const auto copy = Database::open(target, OpenMode::ReadOnly);
+        Statement count(*copy, QStringLiteral("SELECT count(*) FROM Sightings"));
+        count.next();
+        QCOMPARE(count.value(0).toInt(), 14);
+        copy->close();
+    }
+
+    // The round trip through the real windows: they close, the copy comes back, they open
+    // again on the restored records.
+    void restoreReopensTheWindowsOnTheRestoredRecords()
+    {
+        start(true);
+        const QString copy = Backups::beforeChange(*appState().appDatabase, QStringLiteral("import"));
+        appState().appDatabase->execute(QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID > 2"));
+        m_main->showWindow(AppWindow::Sites);
+        m_main->showWindow(AppWindow::Sight);
+        QCOMPARE(m_main->openWindow(AppWindow::Sight)->findChild<DataNavigator*>(QStringLiteral("Data1"))->caption(),
+                 QStringLiteral("Record  2 of 2"));
+        const QPointer<QWidget> oldSight = m_main->openWindow(AppWindow::Sight);
+
+        bool listed = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<FrmRestore*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->lstBackups->topLevelItemCount(), 2);   // today's and the one above
+            QTreeWidgetItem* item = dialog->lstBackups->findItems(QFileInfo(copy).fileName(), Qt::MatchExactly, 4).value(0);
+            QVERIFY(item);
+            QCOMPARE(item->text(1), QStringLiteral("14"));
+            dialog->lstBackups->setCurrentItem(item);
+            listed = true;
+            dialog->cmdRestore->click();
+        });
+        m_main->findChild<QAction*>(QStringLiteral("mnuRestoreBackup"))->trigger();
+        QVERIFY(listed);
+        QCOMPARE(sightings(), 14);
+        QTRY_VERIFY(!oldSight);
+        QVERIFY(m_main->openWindow(AppWindow::Sites));
+        QWidget* sight = m_main->openWindow(AppWindow::Sight);
+        QVERIFY(sight);
+        QCOMPARE(sight->findChild<DataNavigator*>(QStringLiteral("Data1"))->caption(),
+                 QStringLiteral("Record  13 of 13"));
+        // What the file held before the restore is kept.
+        QCOMPARE(Backups::list(path()).first().reason, QStringLiteral("restore"));
+        QCOMPARE(Backups::list(path()).first().sightings, 2);
+        QVERIFY(m_prompts->texts().last().contains(QStringLiteral("restored from the backup")));
+    }
+
+    void restoreStopsWhenAWindowRefusesToClose()
+    {
+        start();
+        Backups::beforeChange(*appState().appDatabase, QStringLiteral("import"));
+        appState().appDatabase->execute(QStringLiteral("DELETE FROM Sightings"));
+        auto* names = static_cast<FakeWindow*>(m_main->showWindow(AppWindow::Names));
+        names->refuseClose = true;
+        QTimer::singleShot(0, this, [] {
+            if (auto* dialog = qobject_cast<FrmRestore*>(QApplication::activeModalWidget()))
+                dialog->cmdRestore->click();
+        });
+        m_main->findChild<QAction*>(QStringLiteral("mnuRestoreBackup"))->trigger();
+        QCOMPARE(names->closeAttempts, 1);
+        QCOMPARE(sightings(), 0);
+        QCOMPARE(m_main->openWindow(AppWindow::Names), names);
+        names->refuseClose = false;
+    }
+};
+
+QTEST_MAIN(TstDatabaseStart)
+#include "tst_databasestart.moc"
