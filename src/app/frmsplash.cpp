@@ -8,6 +8,7 @@
 #include "common/appstate.h"
 #include "common/placement.h"
 #include "common/prompter.h"
+#include "data/errors.h"
 
 #include <QApplication>
 #include <QDir>

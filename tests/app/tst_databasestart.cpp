@@ -76,7 +76,7 @@ private:
         if (appState().appDatabase)
             appState().appDatabase->close();
         const QString folder = m_app->folder();
-        QPointer<FrmSplash> splash = startUp(folder, [this, real] {
+        QPointer<FrmSplash> splash = startUp(AppPaths::portable(folder), [this, real] {
             m_main = real ? new FrmMain(makeAppWindows()) : new FrmMain(std::make_unique<FakeFactory>(m_log));
             return m_main.data();
         });

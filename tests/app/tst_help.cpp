@@ -131,10 +131,10 @@ private slots:
         QTest::addColumn<QString>("words");
         QTest::addColumn<QString>("expected");   // a topic that must be among the results
         QTest::addColumn<bool>("found");
-        QTest::newRow("backup") << "backup" << "data.html" << true;
+        QTest::newRow("backup") << "backup" << "backups.html" << true;
         QTest::newRow("capitals ignored") << "MASTER.MDB" << "data.html" << true;
         QTest::newRow("two words") << "year list" << "lifelist.html" << true;
-        QTest::newRow("words apart") << "backup sightings" << "data.html" << true;
+        QTest::newRow("words apart") << "backup sightings" << "backups.html" << true;
         QTest::newRow("checklist") << "delete all" << "checklists.html" << true;
         QTest::newRow("filter") << "criteria" << "filter.html" << true;
         QTest::newRow("nothing") << "zzqx" << "" << false;
