@@ -30,35 +30,53 @@ QString csvValue(const QVariant& v)
     return v.toString();
 }
 
-void paintAll(const ReportLayout& layout, QPagedPaintDevice& device, QPainter& painter, int from, int to)
+// Paints pages first..last (0-based, inclusive); false when progress stopped it.
+bool paintAll(const ReportLayout& layout, QPagedPaintDevice& device, QPainter& painter, int first, int last,
+              const PageProgress& progress = {})
 {
-    const int first = from > 0 ? from - 1 : 0;
-    const int last = to > 0 ? std::min(to, layout.pageCount()) - 1 : layout.pageCount() - 1;
     const QRectF target(0, 0, device.width(), device.height());
     for (int page = first; page <= last; ++page) {
         if (page > first)
             device.newPage();
         layout.paintPage(painter, page, target);
+        if (progress && !progress(page - first + 1, last - first + 1))
+            return false;
     }
+    return true;
+}
+
+SorviError notWritten(const QString& path)
+{
+    return SorviError(ErrReportOutput, QStringLiteral("The report could not be written to %1.").arg(path));
 }
 
 } // namespace
 
-int writeReportPdf(std::shared_ptr<const ReportData> report, const QString& path)
+int writeReportPdf(std::shared_ptr<const ReportData> report, const QString& path, const PageProgress& progress)
 {
-    QPdfWriter writer(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw notWritten(path);
     const QPageLayout page = ReportLayout::defaultPageLayout(report->tmpl);
-    writer.setPageLayout(page);
-    writer.setResolution(600);
-    writer.setTitle(report->title.isEmpty() ? report->windowTitle : report->title);
-    writer.setCreator(QStringLiteral("Sorvi"));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw SorviError(ErrReportOutput, QStringLiteral("The report could not be written to %1.").arg(path));
     const ReportLayout layout(report, page.fullRect(QPageLayout::Point).size());
-    paintAll(layout, writer, painter, 0, 0);
-    if (!painter.end())
-        throw SorviError(ErrReportOutput, QStringLiteral("The report could not be written to %1.").arg(path));
+    {
+        QPdfWriter writer(&file);
+        writer.setPageLayout(page);
+        writer.setResolution(600);
+        writer.setTitle(report->title.isEmpty() ? report->windowTitle : report->title);
+        writer.setCreator(QStringLiteral("Sorvi"));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw notWritten(path);
+        if (!paintAll(layout, writer, painter, 0, layout.pageCount() - 1, progress)) {
+            painter.end();
+            throw SorviError(ErrReportOutput, QStringLiteral("The export to %1 was stopped; the file is unchanged.").arg(path));
+        }
+        if (!painter.end())
+            throw notWritten(path);
+    }
+    if (!file.commit())
+        throw notWritten(path);
     return layout.pageCount();
 }
 
@@ -83,7 +101,7 @@ void writeReportCsv(const ReportData& report, const QString& path)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(reportCsv(report)) < 0 || !f.commit())
-        throw SorviError(ErrReportOutput, QStringLiteral("The report could not be written to %1.").arg(path));
+        throw notWritten(path);
 }
 
 void paintReportPages(std::shared_ptr<const ReportData> report, QPagedPaintDevice& device, int from, int to)
@@ -92,6 +110,8 @@ void paintReportPages(std::shared_ptr<const ReportData> report, QPagedPaintDevic
     if (!painter.begin(&device))
         throw SorviError(ErrReportOutput, QStringLiteral("The report could not be printed."));
     const ReportLayout layout(report, device.pageLayout().fullRect(QPageLayout::Point).size());
-    paintAll(layout, device, painter, from, to);
+    const int first = from > 0 ? from - 1 : 0;
+    const int last = to > 0 ? std::min(to, layout.pageCount()) - 1 : layout.pageCount() - 1;
+    paintAll(layout, device, painter, first, last);
     painter.end();
 }

@@ -11,7 +11,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QFileInfo>
 #include <QPrintDialog>
+#include <QProgressDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QStyle>
@@ -289,7 +291,16 @@ void ReportPreview::exportPdf(const QString& path)
     if (file.isEmpty())
         return;
     try {
-        const int pages = writeReportPdf(m_report, file);
+        // A long report takes a while: show how far it is and let it be stopped.
+        QProgressDialog progress(tr("Writing %1 ...").arg(QFileInfo(file).fileName()), tr("Stop"), 0, pageCount(), this);
+        progress.setObjectName(QStringLiteral("prgExport"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        const int pages = writeReportPdf(m_report, file, [&](int done, int total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
         lblStatus->setText(tr("%1 page(s) written to %2").arg(pages).arg(QDir::toNativeSeparators(file)));
     } catch (const SorviError& e) {
         lblStatus->setText(e.message());

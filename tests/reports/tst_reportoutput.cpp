@@ -86,6 +86,9 @@ private slots:
     void commandWritesPdf();
     void commandFailures_data();
     void commandFailures();
+    void stoppedExportKeepsTheEarlierFile();
+    void killedExportKeepsTheEarlierFile_data();
+    void killedExportKeepsTheEarlierFile();
 };
 
 void TestReportOutput::initTestCase()
@@ -277,6 +280,68 @@ void TestReportOutput::commandFailures()
     QVERIFY(r.exitCode > 0);
     QVERIFY2(QString::fromLocal8Bit(r.err).startsWith(stderrStart), r.err.constData());
     QVERIFY(!QFile::exists(out.filePath(QStringLiteral("x.csv"))));
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TestReportOutput::stoppedExportKeepsTheEarlierFile()
+{
+    TestAppFolder app;
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (1, 2, 4)"));
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("world.pdf"));
+    QCOMPARE(writeReportPdf(worldList(app), pdf), 1);
+    const QByteArray earlier = fileBytes(pdf);
+
+    addMarkedBirds(app, 200);
+    int pagesSeen = 0;
+    try {
+        writeReportPdf(worldList(app), pdf, [&](int done, int) { pagesSeen = done; return done < 2; });
+        QFAIL("a stopped export reported success");
+    } catch (const SorviError& e) {
+        QCOMPARE(e.number(), int(ErrReportOutput));
+    }
+    QCOMPARE(pagesSeen, 2);
+    QCOMPARE(fileBytes(pdf), earlier);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("world.pdf")});   // no leftovers
+}
+
+void TestReportOutput::killedExportKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<int>("killAfterMs");
+    for (const int ms : {150, 600, 1200})
+        QTest::newRow(qPrintable(QStringLiteral("%1 ms").arg(ms))) << ms;
+}
+
+// sorvi-report killed while it writes a long PDF: the complete one from before stays.
+void TestReportOutput::killedExportKeepsTheEarlierFile()
+{
+    QFETCH(int, killAfterMs);
+    TestAppFolder app;
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (1, 2, 4)"));
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("world.pdf"));
+    const QStringList args{QStringLiteral("--db"), app.databasePath(), app.folder() + QStringLiteral("World.rpt"),
+                           QStringLiteral("--pdf"), pdf};
+    QCOMPARE(sorviReport(args).exitCode, 0);
+    const QByteArray earlier = fileBytes(pdf);
+    QVERIFY(earlier.startsWith("%PDF") && earlier.trimmed().endsWith("%%EOF"));
+
+    app.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                            "INSERT INTO Sightings (Bird_ID, Date, Site, Country, Mark) "
+                            "SELECT 1 + i % 11, '2010-05-01', 'Site ' || i, 'Peru', 'T' FROM n"));
+    QProcess p;
+    p.start(qEnvironmentVariable("SORVI_BIN_DIR") + QStringLiteral("/sorvi-report"), args);
+    QVERIFY(p.waitForStarted());
+    QTest::qWait(killAfterMs);
+    QCOMPARE(p.state(), QProcess::Running);   // still writing: the kill comes halfway
+    p.kill();
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(fileBytes(pdf), earlier);
 }
 
 QTEST_MAIN(TestReportOutput)
