@@ -4,21 +4,22 @@
 
 #include <QApplication>
 #include <QTextStream>
-#include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Sorvi"));
-    QApplication::setApplicationVersion(QStringLiteral(SORVI_VERSION));
-    // The desktop entry's name: the desktop shows the entry's icon and name for our windows.
-    QGuiApplication::setDesktopFileName(QStringLiteral(SORVI_DESKTOP_ID));
-    const StartOptions options = parseCommandLine(QApplication::arguments(), QApplication::applicationDirPath());
+    const bool windows = wantsWindows(argc, argv);
+    const std::unique_ptr<QCoreApplication> app(windows ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvi"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SORVI_VERSION));
+    // dist/sorvi.desktop: the desktop shows that entry's name and icon for our windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("sorvi"));
+    const StartOptions options = parseCommandLine(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
     if (options.check) {
         QTextStream out(stdout);
         QTextStream err(stderr);
         return checkStartUp(options.paths, out, err);
     }
     startUp(options.paths);
-    return app.exec();
+    return QCoreApplication::exec();
 }

@@ -1,9 +1,21 @@
 #include "commandline.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QByteArray>
 #include <cstdio>
 #include <cstdlib>
+
+bool wantsWindows(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--db")
+            ++i;   // its value
+        else if (arg == "--check" || arg == "--help" || arg == "-h" || arg == "--help-all" || arg == "--version" || arg == "-v")
+            return false;
+    }
+    return true;
+}
 
 StartOptions parseCommandLine(const QStringList& arguments, const QString& programFolder)
 {

@@ -10,6 +10,9 @@ struct StartOptions {
     bool check = false;   // --check: look the files over, say what was found, and end
 };
 
+// False when argv asks for --help, --version or --check: those run without a display.
+bool wantsWindows(int argc, char* argv[]);
+
 // arguments as QCoreApplication::arguments(); programFolder the program's own folder.
 // --help and --version print and end the program; a line it cannot use says why and ends
 // it with status 2.
