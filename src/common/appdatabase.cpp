@@ -10,3 +10,9 @@ Database& requireAppDatabase()
         throw SorviError(ErrNotOpen);
     return *db;
 }
+
+bool appDatabaseIsReadOnly()
+{
+    const std::shared_ptr<Database>& db = appState().appDatabase;
+    return db && db->isOpen() && db->isReadOnly();
+}

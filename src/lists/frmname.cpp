@@ -3,6 +3,7 @@
 #include "boundgrid.h"
 #include "frmfind2.h"
 
+#include "common/appdatabase.h"
 #include "common/appstate.h"
 #include "common/childwindow.h"
 #include "common/fieldbinding.h"
@@ -137,6 +138,10 @@ void FrmName::setState(State state)
                        static_cast<QWidget*>(cmdRestore), static_cast<QWidget*>(cmdFind),
                        static_cast<QWidget*>(grid)})
         w->setEnabled(browsing);
+    if (appDatabaseIsReadOnly()) {
+        for (QPushButton* b : {cmdAdd, cmdDelete, cmdUpdate})
+            b->setEnabled(false);
+    }
 }
 
 bool FrmName::moveToName(const QString& name)

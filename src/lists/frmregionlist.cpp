@@ -2,6 +2,7 @@
 
 #include "boundgrid.h"
 
+#include "common/appdatabase.h"
 #include "common/appstate.h"
 #include "common/childwindow.h"
 #include "common/fieldbinding.h"
@@ -183,6 +184,10 @@ void FrmRegionList::setState(State state)
         w->setEnabled(state == State::Browsing);
     cmdUpdate->setEnabled(state != State::Empty);
     txtName->setEnabled(state != State::Empty);
+    if (appDatabaseIsReadOnly()) {
+        for (QPushButton* b : {cmdAdd, cmdDelete, cmdUpdate})
+            b->setEnabled(false);
+    }
 }
 
 QString FrmRegionList::currentCode() const

@@ -151,6 +151,25 @@ private slots:
         copy->close();
     }
 
+    void olderFileThatCannotBeUpgradedIsLeftAsItWas()
+    {
+        m_app->db().close();
+        // A table of a later version's name already there: the upgrade's first step fails.
+        makeDatabase(path(), QByteArray(baseSchemaScript()) + "CREATE TABLE Taxa (Mine TEXT); INSERT INTO Taxa VALUES ('kept');");
+        start();
+        QCOMPARE(m_prompts->prompts.size(), 1);
+        QVERIFY2(m_prompts->prompts[0].text.contains(QStringLiteral("could not be brought up to date")),
+                 qPrintable(m_prompts->prompts[0].text));
+        QVERIFY(m_prompts->prompts[0].text.contains(path()));
+        QVERIFY(!appState().appDatabase);
+        const auto db = Database::open(path(), OpenMode::ReadOnly);
+        QCOMPARE(Schema::standing(*db), Schema::Standing::Older);
+        Statement mine(*db, QStringLiteral("SELECT Mine FROM Taxa"));
+        QVERIFY(mine.next());
+        QCOMPARE(mine.value(0).toString(), QStringLiteral("kept"));
+        db->close();
+    }
+
     void damagedFileOffersTheNewestBackup_data()
     {
         QTest::addColumn<bool>("restore");
@@ -213,6 +232,27 @@ private slots:
             QVERIFY(!appState().appDatabase);
         }
         QVERIFY(Backups::list(path()).isEmpty());   // a read-only start makes no copy
+    }
+
+    // The real windows on a file opened read-only: their writing commands are off.
+    void readOnlyWindowsTakeNoEdits()
+    {
+        DatabaseLock otherSorvi(path());
+        QVERIFY(otherSorvi.tryLock());
+        start(true);
+        QVERIFY(appState().appDatabase->isReadOnly());
+        for (AppWindow which : {AppWindow::Sites, AppWindow::Countries, AppWindow::Names}) {
+            QWidget* window = m_main->showWindow(which);
+            QVERIFY(window);
+            for (const char* name : {"cmdAdd", "cmdDelete", "cmdUpdate"}) {
+                auto* button = window->findChild<QPushButton*>(QLatin1String(name));
+                QVERIFY2(button && !button->isEnabled(), name);
+            }
+        }
+        QWidget* sight = m_main->showWindow(AppWindow::Sight);
+        QVERIFY(!sight->findChild<QPushButton*>(QStringLiteral("cmdBtns_0"))->isEnabled());
+        QVERIFY(!sight->findChild<QPushButton*>(QStringLiteral("cmdBtns_6"))->isEnabled());
+        QCOMPARE(m_prompts->prompts.size(), 1);   // only the read-only question
     }
 
     void firstStartOfTheDayBacksUpOnce()
