@@ -1,0 +1,227 @@
+#include "ebirdfile.h"
+
+#include "csvreader.h"
+#include "exchangeerror.h"
+
+#include "data/datetext.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QHash>
+#include <optional>
+
+namespace {
+
+const char* const kColumnNames[kEbirdFieldCount] = {
+    "Submission ID", "Common Name", "Scientific Name", "Taxonomic Order", "Count", "State/Province",
+    "County", "Location ID", "Location", "Latitude", "Longitude", "Date", "Time", "Protocol",
+    "Duration (Min)", "All Obs Reported", "Distance Traveled (km)", "Area Covered (ha)",
+    "Number of Observers", "Breeding Code", "Observation Details", "Checklist Comments",
+    "ML Catalog Numbers",
+};
+
+const EbirdField kRequired[] = {EbirdField::SubmissionId, EbirdField::CommonName, EbirdField::ScientificName,
+                                EbirdField::Count, EbirdField::StateProvince, EbirdField::County,
+                                EbirdField::Location, EbirdField::Date};
+
+constexpr int kRecordFormatColumns = 19;
+constexpr double kKmPerMile = 1.609344;
+constexpr double kHaPerAcre = 0.40468564224;
+
+struct Protocol {
+    const char* download;
+    const char* record;
+};
+const Protocol kProtocols[] = {
+    {"eBird - Traveling Count", "traveling"},     {"eBird - Stationary Count", "stationary"},
+    {"Incidental", "incidental"},                 {"eBird - Casual Observation", "incidental"},
+    {"eBird - Exhaustive Area Count", "area"},    {"Historical", "historical"},
+};
+
+QString columnKey(const QString& name)
+{
+    return name.simplified().toCaseFolded();
+}
+
+std::optional<QDate> parseEbirdDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* form : {"yyyy-MM-dd", "MM-dd-yyyy", "MM/dd/yyyy", "M/d/yyyy"}) {
+        const QDate d = QDate::fromString(t, QLatin1String(form));
+        if (d.isValid())
+            return d;
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void failAt(const QString& file, int line, int column, const QString& columnName, const QString& what)
+{
+    throw ExchangeError(QStringLiteral("%1, line %2, column %3 (%4): %5").arg(file).arg(line).arg(column).arg(columnName, what));
+}
+
+void checkWidth(const QString& file, const CsvRecord& record, int width)
+{
+    const int have = int(record.fields.size());
+    if (have < width)
+        throw ExchangeError(QStringLiteral("%1, line %2: the line has %3 of the %4 columns; the file may be cut short.")
+                                  .arg(file).arg(record.line).arg(have).arg(width));
+    if (have > width)
+        throw ExchangeError(QStringLiteral("%1, line %2: the line has %3 columns, the first line %4.")
+                                  .arg(file).arg(record.line).arg(have).arg(width));
+}
+
+QString number(double value)
+{
+    QString text = QString::number(value, 'f', 6);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+QString scaled(const QString& text, double factor)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? number(v * factor) : text;
+}
+
+void readDownload(EbirdFile& file, const QList<CsvRecord>& records)
+{
+    const CsvRecord& header = records.front();
+    QHash<QString, int> byName;
+    for (int i = 0; i < header.fields.size(); ++i)
+        byName.insert(columnKey(header.fields[i]), i);
+    std::array<int, kEbirdFieldCount> columnOf;
+    for (int f = 0; f < kEbirdFieldCount; ++f)
+        columnOf[size_t(f)] = byName.value(columnKey(ebirdColumnName(EbirdField(f))), -1);
+    const int olderDetails = byName.value(columnKey(QStringLiteral("Species Comments")), -1);
+    if (columnOf[size_t(EbirdField::ObservationDetails)] < 0)
+        columnOf[size_t(EbirdField::ObservationDetails)] = olderDetails;
+    file.form = byName.contains(columnKey(ebirdColumnName(EbirdField::LocationId))) ? EbirdForm::Download
+                                                                                      : EbirdForm::OlderDownload;
+    for (EbirdField f : kRequired) {
+        if (columnOf[size_t(f)] < 0)
+            throw ExchangeError(QStringLiteral("%1, line %2: the column \"%3\" is missing.")
+                                      .arg(file.fileName).arg(header.line).arg(ebirdColumnName(f)));
+    }
+
+    const int width = int(header.fields.size());
+    const int idColumn = columnOf[size_t(EbirdField::SubmissionId)];
+    const int dateColumn = columnOf[size_t(EbirdField::Date)];
+    file.rows.reserve(records.size() - 1);
+    for (qsizetype r = 1; r < records.size(); ++r) {
+        const CsvRecord& record = records[r];
+        checkWidth(file.fileName, record, width);
+        EbirdRow row;
+        row.line = record.line;
+        for (int f = 0; f < kEbirdFieldCount; ++f) {
+            const int column = columnOf[size_t(f)];
+            if (column >= 0)
+                row.values[size_t(f)] = record.fields[column].trimmed();
+        }
+        if (row.value(EbirdField::SubmissionId).isEmpty())
+            failAt(file.fileName, record.line, idColumn + 1, header.fields[idColumn], QStringLiteral("the Submission ID is empty."));
+        const auto date = parseEbirdDate(row.value(EbirdField::Date));
+        if (!date)
+            failAt(file.fileName, record.line, dateColumn + 1, header.fields[dateColumn],
+                   QStringLiteral("\"%1\" is not a date.").arg(row.value(EbirdField::Date)));
+        row.date = *date;
+        file.rows.append(std::move(row));
+    }
+}
+
+bool looksLikeRecordFormat(const CsvRecord& first)
+{
+    return first.fields.size() == kRecordFormatColumns
+           && QDate::fromString(first.fields[8].trimmed(), QStringLiteral("MM/dd/yyyy")).isValid();
+}
+
+void readRecordFormat(EbirdFile& file, const QList<CsvRecord>& records)
+{
+    file.form = EbirdForm::RecordFormat;
+    file.rows.reserve(records.size());
+    for (const CsvRecord& record : records) {
+        checkWidth(file.fileName, record, kRecordFormatColumns);
+        auto at = [&](int i) { return record.fields[i].trimmed(); };
+        EbirdRow row;
+        row.line = record.line;
+        const QDate date = QDate::fromString(at(8), QStringLiteral("MM/dd/yyyy"));
+        if (!date.isValid())
+            failAt(file.fileName, record.line, 9, QStringLiteral("Date"), QStringLiteral("\"%1\" is not a date.").arg(at(8)));
+        row.date = date;
+        row.value(EbirdField::CommonName) = at(0);
+        row.value(EbirdField::ScientificName) = QString(at(1) + u' ' + at(2)).trimmed();
+        row.value(EbirdField::Count) = at(3);
+        row.value(EbirdField::ObservationDetails) = at(4);
+        row.value(EbirdField::Location) = at(5);
+        row.value(EbirdField::Latitude) = at(6);
+        row.value(EbirdField::Longitude) = at(7);
+        row.value(EbirdField::Date) = isoDate(date);
+        row.value(EbirdField::Time) = at(9);
+        row.value(EbirdField::StateProvince) = at(10).isEmpty() ? at(11) : at(11) + u'-' + at(10);
+        row.value(EbirdField::Protocol) = downloadProtocol(at(12));
+        row.value(EbirdField::Observers) = at(13);
+        row.value(EbirdField::Duration) = at(14);
+        row.value(EbirdField::AllObsReported) = at(15).compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 ? QStringLiteral("1")
+                                                : at(15).isEmpty() ? QString() : QStringLiteral("0");
+        row.value(EbirdField::Distance) = scaled(at(16), kKmPerMile);
+        row.value(EbirdField::Area) = scaled(at(17), kHaPerAcre);
+        row.value(EbirdField::ChecklistComments) = at(18);
+        // The checklist this row belongs to, as its own upload would make it.
+        const QString checklist = QStringList{row.value(EbirdField::Date), at(9), at(5), at(6), at(7), at(10), at(11), at(12)}
+                                      .join(QChar(0x1f));
+        row.value(EbirdField::SubmissionId) = QStringLiteral("R")
+            + QString::fromLatin1(QCryptographicHash::hash(checklist.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+        file.rows.append(std::move(row));
+    }
+}
+
+} // namespace
+
+QString ebirdColumnName(EbirdField field)
+{
+    return QString::fromLatin1(kColumnNames[int(field)]);
+}
+
+QString recordFormatProtocol(const QString& download)
+{
+    for (const Protocol& p : kProtocols) {
+        if (download.compare(QLatin1String(p.download), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(p.record);
+    }
+    return download;
+}
+
+QString downloadProtocol(const QString& record)
+{
+    for (const Protocol& p : kProtocols) {
+        if (record.compare(QLatin1String(p.record), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(p.download);
+    }
+    return record;
+}
+
+EbirdFile readEbirdFile(const QString& path)
+{
+    EbirdFile file;
+    file.fileName = QFileInfo(path).fileName();
+    const QList<CsvRecord> records = parseCsv(readUtf8File(path), file.fileName);
+    if (records.isEmpty())
+        throw ExchangeError(QStringLiteral("%1: the file is empty.").arg(file.fileName));
+    const CsvRecord& first = records.front();
+    QStringList names;
+    for (const QString& f : first.fields)
+        names.append(columnKey(f));
+    if (names.contains(columnKey(ebirdColumnName(EbirdField::SubmissionId)))
+        || names.contains(columnKey(ebirdColumnName(EbirdField::ScientificName))))
+        readDownload(file, records);
+    else if (looksLikeRecordFormat(first))
+        readRecordFormat(file, records);
+    else
+        throw ExchangeError(QStringLiteral("%1, line %2: this is not an eBird download: its first line names no "
+                                             "\"Submission ID\" or \"Scientific Name\" column.")
+                                  .arg(file.fileName).arg(first.line));
+    return file;
+}

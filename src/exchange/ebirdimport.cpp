@@ -1,0 +1,395 @@
+#include "ebirdimport.h"
+
+#include "exchangeerror.h"
+
+#include "data/database.h"
+#include "data/datetext.h"
+#include "data/schema.h"
+#include "data/statement.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <sqlite3.h>
+
+namespace {
+
+QString fold(const QString& text)
+{
+    return text.toCaseFolded();
+}
+
+// The text before " (": "Rock Dove (Feral Pigeon)" -> "Rock Dove".
+QString withoutForm(const QString& name)
+{
+    const qsizetype at = name.indexOf(QLatin1String(" ("));
+    return at > 0 ? name.left(at).trimmed() : name;
+}
+
+QString observationKey(const EbirdRow& row)
+{
+    return fold(row.value(EbirdField::SubmissionId)) + QChar(0x1f) + fold(row.value(EbirdField::ScientificName));
+}
+
+// A name-to-Bird_ID index of one column; of birds with one name the lowest Bird_ID wins.
+QHash<QString, int> birdIndex(Database& db, const QString& sql)
+{
+    QHash<QString, int> index;
+    Statement read(db, sql);
+    while (read.next()) {
+        const QString name = read.value(1).toString();
+        if (!name.isEmpty())
+            index.insert(fold(name), read.value(0).toInt());
+    }
+    return index;
+}
+
+class BirdMatcher {
+public:
+    explicit BirdMatcher(Database& db)
+    {
+        if (db.hasTable(QStringLiteral("Taxa"))) {
+            m_scientific = birdIndex(db, QStringLiteral("SELECT Bird_ID, ScientificName FROM Taxa ORDER BY Bird_ID DESC"));
+            m_clements = birdIndex(db, QStringLiteral("SELECT Bird_ID, ClementsName FROM Taxa ORDER BY Bird_ID DESC"));
+        }
+        m_names = birdIndex(db, QStringLiteral("SELECT Bird_ID, Name FROM RegionData ORDER BY Bird_ID DESC"));
+    }
+
+    std::optional<int> match(const QString& species, const QString& commonName) const
+    {
+        if (auto it = m_scientific.constFind(fold(species)); it != m_scientific.cend())
+            return *it;
+        for (const QHash<QString, int>* index : {&m_clements, &m_names}) {
+            for (const QString& name : {commonName, withoutForm(commonName)}) {
+                if (auto it = index->constFind(fold(name)); it != index->cend())
+                    return *it;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    QHash<QString, int> m_scientific, m_clements, m_names;
+};
+
+// One pick list: its names as stored, and the new ones the plan adds.
+class ListNames {
+public:
+    ListNames(Database& db, const QString& sql, QStringList& added) : m_added(added)
+    {
+        Statement read(db, sql);
+        while (read.next()) {
+            const QString name = read.value(0).toString();
+            m_names.insert(fold(name), name);
+        }
+    }
+    // The list's own spelling of name; a name it lacks is added.
+    QString resolve(const QString& name)
+    {
+        if (name.isEmpty())
+            return name;
+        const QString key = fold(name);
+        if (auto it = m_names.constFind(key); it != m_names.cend())
+            return *it;
+        m_names.insert(key, name);
+        m_added.append(name);
+        return name;
+    }
+
+private:
+    QHash<QString, QString> m_names;
+    QStringList& m_added;
+};
+
+class RegionNames {
+public:
+    RegionNames(Database& db, QStringList& unnamed) : m_unnamed(unnamed)
+    {
+        Statement read(db, QStringLiteral("SELECT Code, Name FROM IsoRegions"));
+        while (read.next())
+            m_names.insert(fold(read.value(0).toString()), read.value(1).toString());
+    }
+    QString name(const QString& code)
+    {
+        if (code.isEmpty())
+            return code;
+        if (auto it = m_names.constFind(fold(code)); it != m_names.cend())
+            return *it;
+        if (!m_unnamed.contains(code))
+            m_unnamed.append(code);
+        return code;
+    }
+
+private:
+    QHash<QString, QString> m_names;
+    QStringList& m_unnamed;
+};
+
+void ensureCurrentSchema(Database& db)
+{
+    if (Schema::standing(db) == Schema::Standing::Older)
+        Schema::upgrade(db);
+}
+
+QString listed(const QString& heading, const QStringList& names)
+{
+    if (names.isEmpty())
+        return {};
+    constexpr int shown = 25;
+    QString text = QStringLiteral("%1: %2\n").arg(heading).arg(names.size());
+    for (int i = 0; i < std::min<int>(shown, int(names.size())); ++i)
+        text += QStringLiteral("    %1\n").arg(names[i]);
+    if (names.size() > shown)
+        text += QStringLiteral("    and %1 more\n").arg(names.size() - shown);
+    return text;
+}
+
+QString formName(EbirdForm form)
+{
+    switch (form) {
+    case EbirdForm::Download: return QStringLiteral("eBird download");
+    case EbirdForm::OlderDownload: return QStringLiteral("eBird download, older form");
+    case EbirdForm::RecordFormat: return QStringLiteral("eBird record format");
+    }
+    return {};
+}
+
+// The list rows an import adds: table, name column, code column and placeholder code.
+struct ListTable {
+    const char* table;
+    const char* nameColumn;
+    const char* codeColumn;   // nullptr for sites
+    const char* placeholder;
+    const char* sightingColumn;
+};
+const ListTable kSites{"Sites", "Site", nullptr, nullptr, "Site"};
+const ListTable kCounties{"Counties", "County", "countyID", "XXX", "District"};
+const ListTable kStates{"States", "StateName", "StateCode", "XX", "State"};
+const ListTable kCountries{"Countries", "Country", "countryID", "XXX", "Country"};
+const ListTable* const kLists[] = {&kSites, &kCounties, &kStates, &kCountries};
+
+QString latin(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+int addEntries(Database& db, qint64 importId, const ListTable& list, const QStringList& names)
+{
+    const QString insert = list.codeColumn
+                               ? QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?1, '%4')")
+                                     .arg(latin(list.table), latin(list.nameColumn), latin(list.codeColumn), latin(list.placeholder))
+                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (?1)").arg(latin(list.table), latin(list.nameColumn));
+    Statement add(db, insert);
+    Statement remember(db, QStringLiteral("INSERT INTO EbirdAddedEntries (Import_ID, ListTable, Row_ID) VALUES (?1, ?2, ?3)"));
+    for (const QString& name : names) {
+        add.bind({name});
+        add.run();
+        remember.bind({importId, latin(list.table), qlonglong(sqlite3_last_insert_rowid(db.handle()))});
+        remember.run();
+    }
+    return int(names.size());
+}
+
+} // namespace
+
+int ImportPlan::notSpeciesRows() const
+{
+    int n = 0;
+    for (const auto& [kind, rows] : notSpecies)
+        n += rows;
+    return n;
+}
+
+int ImportPlan::unmatchedRows() const
+{
+    int n = 0;
+    for (const auto& [name, rows] : unmatched)
+        n += rows;
+    return n;
+}
+
+int ImportPlan::newEntries() const
+{
+    return int(newSites.size() + newCounties.size() + newStates.size() + newCountries.size());
+}
+
+QString ImportPlan::description() const
+{
+    QString out = QStringLiteral("%1 (%2): %3 rows\n").arg(file.fileName, formName(file.form)).arg(file.rows.size());
+    out += QStringLiteral("New sightings: %1\n").arg(sightings.size());
+    out += QStringLiteral("Already imported: %1\n").arg(alreadyImported);
+    out += QStringLiteral("Duplicate rows in the file (imported once): %1\n").arg(duplicates);
+    out += QStringLiteral("Not a species, not imported: %1\n").arg(notSpeciesRows());
+    for (const auto& [kind, rows] : notSpecies)
+        out += QStringLiteral("    %1: %2\n").arg(taxonKindName(kind)).arg(rows);
+    out += QStringLiteral("Names not matched, not imported: %1\n").arg(unmatchedRows());
+    for (const auto& [name, rows] : unmatched)
+        out += QStringLiteral("    %1 (%2 %3)\n").arg(name).arg(rows).arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
+    out += listed(QStringLiteral("New sites"), newSites);
+    out += listed(QStringLiteral("New counties/districts"), newCounties);
+    out += listed(QStringLiteral("New states/provinces"), newStates);
+    out += listed(QStringLiteral("New countries"), newCountries);
+    out += listed(QStringLiteral("Region codes without a name (the code is used as the name)"), unnamedCodes);
+    return out;
+}
+
+ImportPlan planEbirdImport(Database& db, EbirdFile file)
+{
+    ensureCurrentSchema(db);
+    ImportPlan plan;
+    plan.file = std::move(file);
+
+    QSet<QString> imported;
+    {
+        Statement read(db, QStringLiteral("SELECT SubmissionID, ScientificName FROM EbirdKeys"));
+        while (read.next())
+            imported.insert(fold(read.value(0).toString()) + QChar(0x1f) + fold(read.value(1).toString()));
+    }
+    const BirdMatcher birds(db);
+    RegionNames regions(db, plan.unnamedCodes);
+    ListNames sites(db, QStringLiteral("SELECT Site FROM Sites"), plan.newSites);
+    ListNames counties(db, QStringLiteral("SELECT County FROM Counties"), plan.newCounties);
+    ListNames states(db, QStringLiteral("SELECT StateName FROM States"), plan.newStates);
+    ListNames countries(db, QStringLiteral("SELECT Country FROM Countries"), plan.newCountries);
+
+    QSet<QString> seen;
+    QHash<QString, int> unmatchedAt;
+    const QList<EbirdRow>& rows = plan.file.rows;
+    for (int i = 0; i < rows.size(); ++i) {
+        const EbirdRow& row = rows[i];
+        const QString key = observationKey(row);
+        if (seen.contains(key)) {
+            ++plan.duplicates;
+            continue;
+        }
+        seen.insert(key);
+        if (imported.contains(key)) {
+            ++plan.alreadyImported;
+            continue;
+        }
+        const QString& common = row.value(EbirdField::CommonName);
+        const TaxonReading taxon = readTaxon(row.value(EbirdField::ScientificName), common);
+        if (taxon.kind != TaxonKind::Species) {
+            ++plan.notSpecies[taxon.kind];
+            continue;
+        }
+        const std::optional<int> bird = birds.match(taxon.species, common);
+        if (!bird) {
+            const QString name = common.isEmpty() ? row.value(EbirdField::ScientificName)
+                                                  : QStringLiteral("%1 (%2)").arg(common, row.value(EbirdField::ScientificName));
+            const auto at = unmatchedAt.constFind(name);
+            if (at == unmatchedAt.cend()) {
+                unmatchedAt.insert(name, int(plan.unmatched.size()));
+                plan.unmatched.append({name, 1});
+            } else {
+                ++plan.unmatched[*at].second;
+            }
+            continue;
+        }
+        const QString& code = row.value(EbirdField::StateProvince);
+        const qsizetype dash = code.indexOf(u'-');
+        PlannedSighting s;
+        s.row = i;
+        s.birdId = *bird;
+        s.country = countries.resolve(regions.name(dash < 0 ? code : code.left(dash)));
+        s.state = dash < 0 ? QString() : states.resolve(regions.name(code));
+        s.district = counties.resolve(row.value(EbirdField::County));
+        s.site = sites.resolve(row.value(EbirdField::Location));
+        plan.sightings.append(std::move(s));
+    }
+    return plan;
+}
+
+ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportProgress& progress)
+{
+    ensureCurrentSchema(db);
+    Transaction transaction(db);
+    ImportResult result;
+    Statement(db, QStringLiteral("INSERT INTO EbirdImports (FileName, ImportedAt) VALUES (?1, ?2)"),
+              {plan.file.fileName, QDateTime::currentDateTime().toString(Qt::ISODate)})
+        .run();
+    result.importId = sqlite3_last_insert_rowid(db.handle());
+    result.entries += addEntries(db, result.importId, kSites, plan.newSites);
+    result.entries += addEntries(db, result.importId, kCounties, plan.newCounties);
+    result.entries += addEntries(db, result.importId, kStates, plan.newStates);
+    result.entries += addEntries(db, result.importId, kCountries, plan.newCountries);
+
+    Statement sighting(db, QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Type, Site, District, State, Country, Note, Mark) "
+                                          "VALUES (?1, ?2, '', ?3, ?4, ?5, ?6, ?7, '')"));
+    Statement record(db, QStringLiteral(
+        "INSERT INTO EbirdRecords (Sighting_ID, SubmissionID, CommonName, ScientificName, TaxonomicOrder, Count, "
+        "StateCode, County, LocationID, Location, Latitude, Longitude, Time, Protocol, Duration, AllObsReported, "
+        "Distance, Area, Observers, BreedingCode, ObservationDetails, ChecklistComments, MLCatalogNumbers) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)"));
+    Statement key(db, QStringLiteral("INSERT INTO EbirdKeys (SubmissionID, ScientificName, Import_ID, Sighting_ID) "
+                                     "VALUES (?1, ?2, ?3, ?4)"));
+    const int total = int(plan.sightings.size());
+    QVariantList values;
+    for (int i = 0; i < total; ++i) {
+        if (progress && i % 500 == 0 && !progress(i, total))
+            throw ImportCancelled();
+        const PlannedSighting& s = plan.sightings[i];
+        const EbirdRow& row = plan.file.rows[s.row];
+        sighting.bind({s.birdId, isoDate(row.date), s.site, s.district, s.state, s.country,
+                       row.value(EbirdField::ObservationDetails)});
+        sighting.run();
+        const qlonglong id = sqlite3_last_insert_rowid(db.handle());
+        values.clear();
+        values.append(id);
+        for (int f = 0; f < kEbirdFieldCount; ++f) {
+            if (EbirdField(f) != EbirdField::Date)
+                values.append(row.values[size_t(f)]);
+        }
+        record.bind(values);
+        record.run();
+        key.bind({row.value(EbirdField::SubmissionId), row.value(EbirdField::ScientificName), result.importId, id});
+        key.run();
+    }
+    if (progress && !progress(total, total))
+        throw ImportCancelled();
+    transaction.commit();
+    result.sightings = total;
+    return result;
+}
+
+std::optional<ImportRecord> lastEbirdImport(Database& db)
+{
+    if (!db.hasTable(QStringLiteral("EbirdImports")))
+        return std::nullopt;
+    Statement read(db, QStringLiteral("SELECT Import_ID, FileName, ImportedAt, "
+                                      "(SELECT COUNT(*) FROM EbirdKeys k WHERE k.Import_ID = i.Import_ID "
+                                      "AND k.Sighting_ID IS NOT NULL) "
+                                      "FROM EbirdImports i ORDER BY Import_ID DESC LIMIT 1"));
+    if (!read.next())
+        return std::nullopt;
+    return ImportRecord{read.value(0).toLongLong(), read.value(1).toString(), read.value(2).toString(), read.value(3).toInt()};
+}
+
+UndoResult undoLastEbirdImport(Database& db)
+{
+    const std::optional<ImportRecord> last = lastEbirdImport(db);
+    if (!last)
+        throw ExchangeError(QStringLiteral("There is no eBird import to undo."));
+    const QVariantList id{last->importId};
+    Transaction transaction(db);
+    UndoResult result;
+    result.fileName = last->fileName;
+    result.sightings = Statement(db, QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID IN "
+                                                    "(SELECT Sighting_ID FROM EbirdKeys WHERE Import_ID = ?1)"),
+                                 id)
+                           .run();
+    Statement(db, QStringLiteral("DELETE FROM EbirdKeys WHERE Import_ID = ?1"), id).run();
+    for (const ListTable* list : kLists) {
+        // An entry that a sighting still names stays: it is the user's now.
+        Statement remove(db, QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT Row_ID FROM EbirdAddedEntries "
+                                            "WHERE Import_ID = ?1 AND ListTable = ?2) "
+                                            "AND %3 NOT IN (SELECT %4 FROM Sightings WHERE %4 IS NOT NULL)")
+                                 .arg(latin(list->table), latin(list->nameColumn), latin(list->sightingColumn)),
+                         {last->importId, latin(list->table)});
+        result.entries += remove.run();
+    }
+    Statement(db, QStringLiteral("DELETE FROM EbirdAddedEntries WHERE Import_ID = ?1"), id).run();
+    Statement(db, QStringLiteral("DELETE FROM EbirdImports WHERE Import_ID = ?1"), id).run();
+    transaction.commit();
+    return result;
+}
