@@ -1,5 +1,6 @@
 #include "ebirdimport.h"
 
+#include "backup.h"
 #include "exchangeerror.h"
 
 #include "data/database.h"
@@ -303,6 +304,7 @@ ImportPlan planEbirdImport(Database& db, EbirdFile file)
 ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportProgress& progress)
 {
     ensureCurrentSchema(db);
+    Backups::beforeChange(db, QStringLiteral("import"));
     Transaction transaction(db);
     ImportResult result;
     Statement(db, QStringLiteral("INSERT INTO EbirdImports (FileName, ImportedAt) VALUES (?1, ?2)"),
@@ -371,6 +373,7 @@ UndoResult undoLastEbirdImport(Database& db)
     if (!last)
         throw ExchangeError(QStringLiteral("There is no eBird import to undo."));
     const QVariantList id{last->importId};
+    Backups::beforeChange(db, QStringLiteral("undo"));
     Transaction transaction(db);
     UndoResult result;
     result.fileName = last->fileName;

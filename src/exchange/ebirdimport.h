@@ -56,9 +56,10 @@ struct ImportResult {
     int entries = 0;   // list entries added
 };
 
-// Writes the plan in one transaction: the list entries, the sightings, their eBird values
+// Backs the database up (Backups::beforeChange), then writes the plan in one
+// transaction: the list entries, the sightings, their eBird values
 // and keys, and the import's log row. Throws ImportCancelled when progress says stop and
-// SorviError when the database fails; either way nothing is written.
+// SorviError when the database or the backup fails; either way nothing is written.
 ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportProgress& progress = {});
 
 struct ImportRecord {
@@ -75,7 +76,7 @@ struct UndoResult {
     int sightings = 0;
     int entries = 0;   // list entries removed
 };
-// Removes the newest import's sightings, their eBird values and keys (so a later import
+// After a backup, removes the newest import's sightings, their eBird values and keys (so a later import
 // may add them again), and the list entries it added that no sighting names now, in one
 // transaction. Throws ExchangeError when there is no import, SorviError from the database.
 UndoResult undoLastEbirdImport(Database& db);

@@ -2,6 +2,7 @@
 // imports, a cancelled one, undo, the round trip through the record format, bad files.
 #include "ebirdtesting.h"
 
+#include "exchange/backup.h"
 #include "exchange/ebirdexport.h"
 #include "exchange/ebirdfile.h"
 #include "exchange/ebirdimport.h"
@@ -155,6 +156,7 @@ void TestEbirdImport::fixtureDownload()
     QCOMPARE(result.sightings, 142);
     QCOMPARE(result.entries, 14 + 7 + 6 + 2);
     QCOMPARE(counts(f).sightings, before.sightings + 142);
+    QCOMPARE(Backups::list(f.databasePath()).value(0).reason, QStringLiteral("import"));
 
     // A subspecies row is its species' sighting, with the region names of the lists.
     const int pigeon = birdOf(f, "Columba livia");
