@@ -1,7 +1,7 @@
 #pragma once
 
 // What the eBird tests give a test database: the world list's species as birds with their
-// taxa (from the starter AviList file), and the ISO names of the fixture's regions, less
+// taxa (from the starter AviList facts in data/), and the ISO names of the fixture's regions, less
 // Indonesia's, which the import must then name by code.
 #include "exchange/csvreader.h"
 #include "testsupport.h"
@@ -19,7 +19,7 @@ inline QString ebirdFixture()
 // Birds from Bird_ID 100 on, in checklist order, each with its Taxa row.
 inline void addWorldBirds(Database& db)
 {
-    const QString path = qEnvironmentVariable("SORVI_STARTER_DIR") + QStringLiteral("/avilist_v2025_species.csv");
+    const QString path = qEnvironmentVariable("SORVI_STARTER_DIR") + QStringLiteral("/avilist-v2025.csv");
     const QList<CsvRecord> records = parseCsv(readUtf8File(path), path);
     const QStringList header = records.front().fields;
     auto column = [&](const char* name) { return int(header.indexOf(QString::fromLatin1(name))); };
