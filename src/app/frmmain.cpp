@@ -77,6 +77,14 @@ void FrmMain::buildMenus()
     connect(addAction(mnuFile, QStringLiteral("mnuRestoreBackup"), QStringLiteral("&Restore From Backup...")),
             &QAction::triggered, this, &FrmMain::restoreFromBackup);
     mnuFile->addSeparator();
+    const auto command = [this](AppCommand which) { return [this, which] { m_factory->runCommand(which, *this); }; };
+    connect(addAction(mnuFile, QStringLiteral("mnuImportEbird"), QStringLiteral("&Import eBird Data...")),
+            &QAction::triggered, this, command(AppCommand::ImportEbird));
+    connect(addAction(mnuFile, QStringLiteral("mnuExportEbird"), QStringLiteral("E&xport for eBird...")),
+            &QAction::triggered, this, command(AppCommand::ExportEbird));
+    connect(addAction(mnuFile, QStringLiteral("mnuUndoImport"), QStringLiteral("U&ndo Last Import")),
+            &QAction::triggered, this, command(AppCommand::UndoImport));
+    mnuFile->addSeparator();
     connect(addAction(mnuFile, QStringLiteral("mnuExit"), QStringLiteral("&Exit")),
             &QAction::triggered, this, &QWidget::close);
 

@@ -17,6 +17,13 @@ enum class AppWindow {
     FindRecord,   // find record on the sighting window
 };
 
+// The File menu's commands that move records in and out.
+enum class AppCommand {
+    ImportEbird,   // "Import eBird Data..."
+    ExportEbird,   // "Export for eBird..."
+    UndoImport,    // "Undo Last Import"
+};
+
 // Makes the task windows and runs the sighting window's commands for the main window;
 // the real one (windows.cpp) knows every window area, tests give a fake.
 class WindowFactory {
@@ -28,4 +35,6 @@ public:
     // The Items menu's commands on the open sighting window.
     virtual void restoreFields(QWidget* sightWindow) = 0;
     virtual void clearFilter(QWidget* sightWindow) = 0;
+    // A File menu command; the open windows show what it changed.
+    virtual void runCommand(AppCommand which, FrmMain& main) = 0;
 };

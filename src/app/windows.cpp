@@ -3,14 +3,17 @@
 #include "frmmain.h"
 
 #include "checklists/frmeditlist.h"
+#include "common/appstate.h"
 #include "lifelists/frmlife.h"
 #include "lifelists/frmsummary.h"
 #include "lists/frmname.h"
 #include "lists/frmregionlist.h"
 #include "sightings/findrecord.h"
 #include "sightings/frmsight.h"
+#include "transfer/ebirdtransfer.h"
 
 #include <QPointer>
+#include <memory>
 
 namespace {
 
@@ -62,8 +65,40 @@ public:
             sight->clearFilter();
     }
 
+    void runCommand(AppCommand which, FrmMain& main) override
+    {
+        EbirdTransfer& transfer = ebirdTransfer(main);
+        switch (which) {
+        case AppCommand::ImportEbird:
+            transfer.importEbird(&main);
+            return;
+        case AppCommand::ExportEbird:
+            transfer.exportEbird(filteredSightingIds(appState().sightingQuery), &main);
+            return;
+        case AppCommand::UndoImport:
+            transfer.undoLastImport(&main);
+            return;
+        }
+    }
+
 private:
     static FrmSight* sightWindow(QWidget* window) { return qobject_cast<FrmSight*>(window); }
+
+    // Made on first use; the open sighting window shows what an import or undo changed.
+    EbirdTransfer& ebirdTransfer(FrmMain& main)
+    {
+        if (!m_transfer) {
+            m_transfer = std::make_unique<EbirdTransfer>();
+            QObject::connect(m_transfer.get(), &EbirdTransfer::sightingsChanged, &main,
+                             [frame = QPointer<FrmMain>(&main)] {
+                                 if (FrmSight* sight = frame ? sightWindow(frame->openWindow(AppWindow::Sight)) : nullptr)
+                                     sight->showChangedSightings();
+                             });
+        }
+        return *m_transfer;
+    }
+
+    std::unique_ptr<EbirdTransfer> m_transfer;
 
     // A region list refills the pick lists of the sighting window open when it closes.
     static QWidget* regionList(RegionList list, QPointer<FrmMain> frame)

@@ -266,10 +266,7 @@ void FrmSight::load()
     BusyPointer busy;
     appState().sightingFormOpen = true;
     try {
-        fillPickList(PickList::Site, QStringLiteral("Sites"), QStringLiteral("Site"));
-        fillPickList(PickList::State, QStringLiteral("States"), QStringLiteral("StateName"));
-        fillPickList(PickList::County, QStringLiteral("Counties"), QStringLiteral("County"));
-        fillPickList(PickList::Country, QStringLiteral("Countries"), QStringLiteral("Country"));
+        fillPickLists();
 
         m_view.setDatabaseName(appState().paths.databaseFile());
         m_view.setRecordSource(SqlQuery(kBaseQuery + kDefaultOrder));
@@ -288,6 +285,14 @@ void FrmSight::load()
         busy.restore();
         showFailure(e, this);
     }
+}
+
+void FrmSight::fillPickLists()
+{
+    fillPickList(PickList::Site, QStringLiteral("Sites"), QStringLiteral("Site"));
+    fillPickList(PickList::State, QStringLiteral("States"), QStringLiteral("StateName"));
+    fillPickList(PickList::County, QStringLiteral("Counties"), QStringLiteral("County"));
+    fillPickList(PickList::Country, QStringLiteral("Countries"), QStringLiteral("Country"));
 }
 
 void FrmSight::fillPickList(PickList list, const QString& table, const QString& column)
@@ -375,6 +380,21 @@ void FrmSight::clearFilter()
 {
     try {
         ::clearFilter(m_view, m_report);
+        showRequeriedRows();
+        updateCounter();
+    } catch (const SorviError& e) {
+        afterFailedRequery();
+        showFailure(e, this);
+    }
+}
+
+void FrmSight::showChangedSightings()
+{
+    try {
+        for (PickList list : {PickList::Site, PickList::State, PickList::County, PickList::Country})
+            clearPickList(list);
+        fillPickLists();
+        m_view.refresh();
         showRequeriedRows();
         updateCounter();
     } catch (const SorviError& e) {

@@ -60,6 +60,9 @@ public slots:
     void restoreFields();
     // Back to all sightings by date, the report's selection dropped; failures shown.
     void clearFilter();
+    // After sightings or list entries changed elsewhere (an import): the pick lists refill
+    // and the view runs its query again, on its last row; failures shown.
+    void showChangedSightings();
     // Shows the chooser, loading it on its first showing: an MDI child beside this
     // window when this window is one, else a window of its own.
     void showChooser();
@@ -78,6 +81,7 @@ private:
     QLayout* buildButtonRow();
     void bindFields();
     void load();
+    void fillPickLists();
     void fillPickList(PickList list, const QString& table, const QString& column);
 
     void cmdBtns_Click(int index);

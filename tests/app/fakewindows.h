@@ -32,6 +32,7 @@ struct FactoryLog {
     QList<AppWindow> created;
     QList<QWidget*> restored;
     QList<QWidget*> cleared;
+    QList<AppCommand> commands;
     QList<AppWindow> unavailable;   // create() gives nullptr for these
 };
 
@@ -47,6 +48,7 @@ public:
     }
     void restoreFields(QWidget* w) override { m_log->restored.append(w); }
     void clearFilter(QWidget* w) override { m_log->cleared.append(w); }
+    void runCommand(AppCommand which, FrmMain&) override { m_log->commands.append(which); }
 
 private:
     std::shared_ptr<FactoryLog> m_log;

@@ -97,7 +97,9 @@ private slots:
             bar << a->text();
         QCOMPARE(bar, (QStringList{"&File", "&Entries", "&Reports", "&Help"}));
         const QList<QAction*> menus = main().menuBar()->actions();
-        QCOMPARE(entries(menus[0]->menu()), (QStringList{"Back &Up Now...", "&Restore From Backup...", "-", "&Exit"}));
+        QCOMPARE(entries(menus[0]->menu()), (QStringList{"Back &Up Now...", "&Restore From Backup...", "-",
+                                                         "&Import eBird Data...", "E&xport for eBird...",
+                                                         "U&ndo Last Import", "-", "&Exit"}));
         QCOMPARE(entries(menus[1]->menu()),
                  (QStringList{"&Sighting Entry", "&CheckList Maintenance", "-", "Si&te List",
                               "C&ounty/District List", "State/&Province List", "Cou&ntry List",
@@ -105,6 +107,15 @@ private slots:
         QCOMPARE(entries(menus[2]->menu()), (QStringList{"&Detailed Lifelist", "&Summary Lifelist"}));
         QCOMPARE(entries(menus[3]->menu()), (QStringList{"&Contents", "&Search for Topic",
                                                          "Help &on Help", "-", "&About Sorvi"}));
+    }
+
+    // The File menu's record commands go to the window factory, which runs them.
+    void fileCommands()
+    {
+        for (const char* name : {"mnuImportEbird", "mnuExportEbird", "mnuUndoImport"})
+            main().findChild<QAction*>(QString::fromLatin1(name))->trigger();
+        QCOMPARE(m_log->commands, (QList<AppCommand>{AppCommand::ImportEbird, AppCommand::ExportEbird, AppCommand::UndoImport}));
+        QVERIFY(m_log->created.isEmpty());
     }
 
     void itemsMenuHiddenButUsable()
