@@ -5,6 +5,7 @@
 #include "sqltext.h"
 
 #include <QRegularExpression>
+#include <cmath>
 #include <QSet>
 #include <sqlite3.h>
 
@@ -677,7 +678,7 @@ QVariant Dynaset::convertForColumn(int index, const QVariant& value) const
         if (ok)
             return whole;
         const double real = trimmed.toDouble(&ok);
-        if (ok)
+        if (ok && std::isfinite(real))   // "nan" would be stored as NULL
             return real;
         throw SorviError(ErrConversion, QStringLiteral("Data type conversion error: '%1' is not a number.").arg(trimmed));
     }

@@ -216,6 +216,8 @@ void TestRecordSet::conversionErrorsKeepRow_data()
     QTest::newRow("February 30") << "Date" << "02/30/97" << int(ErrDataTypeMismatch);
     QTest::newRow("bird out of range") << "Bird_ID" << "40000" << int(ErrConstraint);
     QTest::newRow("bird not a number") << "Bird_ID" << "robin" << int(ErrConversion);
+    QTest::newRow("order nan") << "SortOrder" << "nan" << int(ErrConversion);
+    QTest::newRow("order infinite") << "SortOrder" << "-inf" << int(ErrConversion);
 }
 
 void TestRecordSet::conversionErrorsKeepRow()
@@ -235,6 +237,7 @@ void TestRecordSet::conversionErrorsKeepRow()
     }
     QCOMPARE(folder.scalar(QStringLiteral("SELECT Date FROM Sightings WHERE Sighting_ID = 1")).toString(), QStringLiteral("1995-04-02"));
     QCOMPARE(folder.count(QStringLiteral("SELECT Bird_ID FROM Sightings WHERE Sighting_ID = 1")), 9);
+    QCOMPARE(folder.count(QStringLiteral("SELECT SortOrder FROM RegionData WHERE Bird_ID = 9")), 90);
 }
 
 void TestRecordSet::snapshotIsReadOnly()
