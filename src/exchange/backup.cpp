@@ -143,7 +143,9 @@ void prune(const QString& databasePath, const QDateTime& now)
     }
 }
 
-QString makeCopy(Database& db, const QString& reason, const QDateTime& now)
+// A copy of db into the backups folder; the old copies beyond the rule go unless the
+// caller prunes later (a restore must not lose the copy it is about to read).
+QString makeCopy(Database& db, const QString& reason, const QDateTime& now, bool pruneNow = true)
 {
     const QFileInfo database(db.path());
     const QString dir = Backups::folder(db.path());
@@ -157,7 +159,8 @@ QString makeCopy(Database& db, const QString& reason, const QDateTime& now)
         numbered = stem + QLatin1Char('-') + QString::number(n);
     const QString target = dir + QLatin1Char('/') + numbered + tail;
     writeCopy(db.handle(), target);
-    prune(db.path(), now);
+    if (pruneNow)
+        prune(db.path(), now);
     return target;
 }
 
@@ -253,11 +256,13 @@ QString restore(Database& db, const QString& copyPath)
         if (standing == Schema::Standing::Foreign)
             fail(QStringLiteral("'%1' is not a Sorvi database; it is not restored.").arg(native(copyPath)));
     }
-    const QString safety = beforeChange(db, QStringLiteral("restore"));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString safety = makeCopy(db, QStringLiteral("restore"), now, false);
     const ReadConnection source(copyPath);
     if (!source.handle())
         fail(QStringLiteral("'%1' cannot be read: %2.").arg(native(copyPath), source.errorText()));
     const QString error = copyPages(source.handle(), db.handle());
+    prune(db.path(), now);
     if (!error.isEmpty())
         fail(QStringLiteral("Restoring '%1' failed: %2. The database is as it was.").arg(native(copyPath), error));
     return safety;

@@ -174,6 +174,11 @@ void TstBackup::restoreRoundTrip()
     QVERIFY(sightings > 0);
     const QString copy = Backups::beforeChange(app.db(), QStringLiteral("test"));
     app.exec(QStringLiteral("DELETE FROM Sightings"));
+    // The chosen copy is the oldest that is kept: the copy made before the restore must
+    // not push it out before it is read.
+    for (int i = 0; i < 9; ++i)
+        Backups::beforeChange(app.db(), QStringLiteral("import"));
+    QCOMPARE(Backups::list(app.databasePath()).last().path, copy);
     app.exec(QStringLiteral("UPDATE RegionData SET Name = 'Changed' WHERE Bird_ID = (SELECT MIN(Bird_ID) FROM RegionData)"));
 
     const QString safety = Backups::restore(app.db(), copy);
@@ -182,7 +187,8 @@ void TstBackup::restoreRoundTrip()
     // What the file held before the restore is a copy of its own.
     QVERIFY(safety.endsWith(QStringLiteral("-restore.mdb")));
     QCOMPARE(sightingsIn(safety), 0);
-    QCOMPARE(Backups::list(app.databasePath()).size(), 2);
+    QCOMPARE(Backups::list(app.databasePath()).size(), 10);
+    QCOMPARE(Backups::list(app.databasePath()).first().path, safety);
 }
 
 void TstBackup::restoreRefusesAFileThatIsNotSorvis()
