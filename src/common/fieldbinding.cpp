@@ -6,26 +6,56 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <algorithm>
+
+namespace {
+
+// A line edit's maximum length limits what the user types; a stored value longer than
+// that is still shown whole (setText would cut it, and the cut text would then read as
+// an edit). While such a value is edited it may shrink, never grow past the limit again.
+// Returns the limit, for showWhole.
+int keepTypingLimit(QLineEdit* edit)
+{
+    const int limit = edit->maxLength();
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, limit](const QString& text) {
+        edit->setMaxLength(std::max(limit, int(text.size())));
+    });
+    return limit;
+}
+
+void showWhole(QLineEdit* edit, int limit, const QString& text)
+{
+    edit->setMaxLength(std::max(limit, int(text.size())));
+    edit->setText(text);
+}
+
+} // namespace
 
 void bindLineEdit(BoundView& view, const QString& column, QLineEdit* edit)
 {
+    const int limit = keepTypingLimit(edit);
     QPointer<QLineEdit> guard(edit);
     view.bindField({column,
                     [guard] { return guard ? guard->text() : QString(); },
-                    [guard](const QString& text) {
+                    [guard, limit](const QString& text) {
                         if (guard)
-                            guard->setText(text);
+                            showWhole(guard, limit, text);
                     },
                     false});
 }
 
 void bindComboBox(BoundView& view, const QString& column, QComboBox* combo)
 {
+    const int limit = combo->lineEdit() ? keepTypingLimit(combo->lineEdit()) : 0;
     QPointer<QComboBox> guard(combo);
     view.bindField({column,
                     [guard] { return guard ? guard->currentText() : QString(); },
-                    [guard](const QString& text) {
-                        if (guard)
+                    [guard, limit](const QString& text) {
+                        if (!guard)
+                            return;
+                        if (QLineEdit* edit = guard->lineEdit())
+                            showWhole(edit, limit, text);
+                        else
                             guard->setEditText(text);
                     },
                     false});

@@ -91,7 +91,8 @@ FilterDialog::FilterDialog(ReportObject& sightingReport, QWidget* parent)
     connect(cmdCancel, &QPushButton::clicked, this, &FilterDialog::reject);
 
     showRemembered();
-    setFixedSize(twipsToPixels(kWidthTwips, kHeightTwips));
+    // The design's size, grown where the desktop's font needs it: every entry shows whole.
+    setFixedSize(twipsToPixels(kWidthTwips, kHeightTwips).expandedTo(minimumSizeHint()));
     placeWindow(this, 0);
 }
 

@@ -76,6 +76,7 @@ private slots:
     void init();
     void cleanup();
     void window();
+    void boxesShowTheirLongestEntry();
     void firstOpening();
     void applyBuildsAndRemembers();
     void resetThenCancelKeepsTheLastApply();
@@ -143,6 +144,25 @@ void TestFilterDialog::window()
     QVERIFY(d.cmdApply->isDefault());
     QCOMPARE(d.findChild<QPushButton*>("cmdReset")->text(), QStringLiteral("&Reset"));
     QCOMPARE(d.findChild<QPushButton*>("cmdCancel")->text(), QStringLiteral("&Cancel"));
+}
+
+void TestFilterDialog::boxesShowTheirLongestEntry()
+{
+    ReportObject report;
+    FilterDialog d(report);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    for (QComboBox* box : d.findChildren<QComboBox*>()) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = false;
+        const int room = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+        for (const QString& entry : entries(box)) {
+            const int needed = box->fontMetrics().horizontalAdvance(entry);
+            QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1: \"%2\" needs %3 pixels, has %4")
+                                                   .arg(box->objectName(), entry).arg(needed).arg(room)));
+        }
+    }
 }
 
 void TestFilterDialog::firstOpening()
