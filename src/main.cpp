@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/frmsplash.h"
+#include "app/sorviapplication.h"
 #include "app/startcheck.h"
 
 #include <QApplication>
@@ -9,7 +10,7 @@
 int main(int argc, char* argv[])
 {
     const bool windows = wantsWindows(argc, argv);
-    const std::unique_ptr<QCoreApplication> app(windows ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+    const std::unique_ptr<QCoreApplication> app(windows ? new SorviApplication(argc, argv) : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("Sorvi"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SORVI_VERSION));
     // dist/sorvi.desktop: the desktop shows that entry's name and icon for our windows.

@@ -6,21 +6,30 @@
 #include "data/errors.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QShortcut>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QToolButton>
 
 DataNavigator::DataNavigator(BoundView& view, QWidget* parent)
     : QWidget(parent), m_view(view), m_caption(new QLabel(this))
 {
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(tr("Record navigation"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    const auto button = [this](const QString& name, const QString& text, const QString& tip, Step step) {
+    const auto button = [this](Step step, const QString& name, const QString& glyph, const QString& tip,
+                               const QString& accessibleName, const QKeySequence& keys) {
         auto* b = new QToolButton(this);
         b->setObjectName(name);
-        b->setText(text);
-        b->setToolTip(tip);
+        b->setText(glyph);
+        b->setToolTip(tip + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        b->setAccessibleName(accessibleName);
         b->setAutoRaise(false);
+        // The bar takes the focus as one control; its buttons are for the mouse.
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QToolButton::clicked, this, [this, step] { move(step); });
         return b;
@@ -30,17 +39,81 @@ DataNavigator::DataNavigator(BoundView& view, QWidget* parent)
     m_caption->setFrameShadow(QFrame::Sunken);
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setText(view.caption());
-    layout->addWidget(button(QStringLiteral("navFirst"), QStringLiteral("|◀"), tr("First"), Step::First));
-    layout->addWidget(button(QStringLiteral("navPrevious"), QStringLiteral("◀"), tr("Previous"), Step::Previous));
+    layout->addWidget(button(Step::First, QStringLiteral("navFirst"), QStringLiteral("|◀"), tr("First"),
+                             tr("First record"), QKeySequence(Qt::CTRL | Qt::Key_Home)));
+    layout->addWidget(button(Step::Previous, QStringLiteral("navPrevious"), QStringLiteral("◀"), tr("Previous"),
+                             tr("Previous record"), QKeySequence(Qt::CTRL | Qt::Key_PageUp)));
     layout->addWidget(m_caption, 1);
-    layout->addWidget(button(QStringLiteral("navNext"), QStringLiteral("▶"), tr("Next"), Step::Next));
-    layout->addWidget(button(QStringLiteral("navLast"), QStringLiteral("▶|"), tr("Last"), Step::Last));
+    layout->addWidget(button(Step::Next, QStringLiteral("navNext"), QStringLiteral("▶"), tr("Next"),
+                             tr("Next record"), QKeySequence(Qt::CTRL | Qt::Key_PageDown)));
+    layout->addWidget(button(Step::Last, QStringLiteral("navLast"), QStringLiteral("▶|"), tr("Last"),
+                             tr("Last record"), QKeySequence(Qt::CTRL | Qt::Key_End)));
     connect(&view, &BoundView::captionChanged, m_caption, &QLabel::setText);
 }
 
 QString DataNavigator::caption() const
 {
     return m_caption->text();
+}
+
+void DataNavigator::addShortcutsTo(QWidget* window)
+{
+    const std::pair<QKeyCombination, Step> keys[] = {{Qt::CTRL | Qt::Key_Home, Step::First},
+                                                     {Qt::CTRL | Qt::Key_PageUp, Step::Previous},
+                                                     {Qt::CTRL | Qt::Key_PageDown, Step::Next},
+                                                     {Qt::CTRL | Qt::Key_End, Step::Last}};
+    for (const auto& [key, step] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), window);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+            if (isEnabled())
+                move(step);
+        });
+    }
+}
+
+void DataNavigator::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Home: move(Step::First); break;
+    case Qt::Key_PageUp:
+    case Qt::Key_Left:
+    case Qt::Key_Up: move(Step::Previous); break;
+    case Qt::Key_PageDown:
+    case Qt::Key_Right:
+    case Qt::Key_Down: move(Step::Next); break;
+    case Qt::Key_End: move(Step::Last); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void DataNavigator::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = m_caption->geometry().adjusted(2, 2, -2, -2);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+}
+
+void DataNavigator::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void DataNavigator::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void DataNavigator::move(Step step)
@@ -72,7 +145,7 @@ void DataNavigator::move(Step step)
             rs.moveLast();
             break;
         }
-    } catch (const SorviError& error) {
+    } catch (const std::exception& error) {
         showFailure(error, this);
     }
 }

@@ -67,10 +67,13 @@ bool confirm(const QString& title, const QString& text, PromptIcon icon, QWidget
     return prompter().ask(text, title, icon, PromptButtons::OkCancel, parent) == PromptAnswer::Ok;
 }
 
-void showFailure(const SorviError& error, QWidget* parent)
+void showFailure(const std::exception& error, QWidget* parent)
 {
-    prompter().ask(standardMessage(error.number(), error.text()), kProgramName, PromptIcon::None,
-                   PromptButtons::Ok, parent);
+    const auto* known = dynamic_cast<const SorviError*>(&error);
+    const QString text = known ? standardMessage(known->number(), known->text())
+                               : standardMessage(ErrInternal, QStringLiteral("%1 (%2)").arg(errorText(ErrInternal),
+                                                                                          QString::fromLocal8Bit(error.what())));
+    prompter().ask(text, kProgramName, PromptIcon::None, PromptButtons::Ok, parent);
 }
 
 QString reportFailureText(const SorviError& error)

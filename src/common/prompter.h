@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 
 class QWidget;
 class SorviError;
@@ -31,8 +32,9 @@ extern const QString kProgramName;
 void showInformation(const QString& title, const QString& text, QWidget* parent = nullptr);
 // A destructive action asks first: OK/Cancel; true for OK.
 bool confirm(const QString& title, const QString& text, PromptIcon icon, QWidget* parent = nullptr);
-// The standard failure message: " N - text", title "Sorvi", no icon, OK.
-void showFailure(const SorviError& error, QWidget* parent = nullptr);
+// The standard failure message: " N - text", title "Sorvi", no icon, OK. An exception
+// that is no SorviError shows as " 51 - Internal error (what it says)".
+void showFailure(const std::exception& error, QWidget* parent = nullptr);
 // The life-list windows' failure message: "Error  N - text", "Report Error", critical.
 void showReportFailure(const SorviError& error, QWidget* parent = nullptr);
 // "Error " + the standard message: the text showReportFailure shows.

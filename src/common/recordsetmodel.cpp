@@ -2,6 +2,7 @@
 
 #include "data/boundview.h"
 #include "data/datetext.h"
+#include "data/errors.h"
 
 RecordSetModel::RecordSetModel(BoundView& view, const QStringList& columns, const QStringList& headers, QObject* parent)
     : QAbstractTableModel(parent), m_view(view), m_columns(columns), m_headers(headers)
@@ -14,7 +15,7 @@ RecordSetModel::RecordSetModel(BoundView& view, const QStringList& columns, cons
 
 int RecordSetModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_view.hasRecordSet())
+    if (parent.isValid() || !m_view.hasRecordSet() || !m_view.recordSet().isOpen())
         return 0;
     return m_view.recordSet().recordCount();
 }
@@ -28,8 +29,15 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole) || !m_view.hasRecordSet())
         return QVariant();
-    RecordSet& rs = m_view.recordSet();
-    const QVariant value = rs.valueAt(index.row(), rs.columnIndex(m_columns.at(index.column())));
+    QVariant value;
+    try {
+        RecordSet& rs = m_view.recordSet();
+        value = rs.valueAt(index.row(), rs.columnIndex(m_columns.at(index.column())));
+    } catch (const SorviError&) {
+        // Asked while painting: a row that cannot be read shows empty, and the window's
+        // next command reports the failure.
+        return QVariant();
+    }
     if (value.typeId() == QMetaType::QDate)
         return formatDate(value.toDate());
     return value.toString();

@@ -28,14 +28,22 @@ void BoundView::setRecordSource(const SqlQuery& source)
 
 void BoundView::refresh()
 {
-    if (!m_database || !m_database->isOpen() || m_database->path() != m_databaseName)
-        m_database = Database::open(m_databaseName);
+    writeFields();
     if (m_recordSet) {
         m_recordSet->setHooks({}, {});
         m_recordSet->setChangeHook({});
         m_recordSet.reset();
     }
-    m_recordSet = m_database->openRecordSet(m_source, RecordSetKind::Dynaset);
+    try {
+        if (!m_database || !m_database->isOpen() || m_database->path() != m_databaseName)
+            m_database = Database::open(m_databaseName);
+        m_recordSet = m_database->openRecordSet(m_source, RecordSetKind::Dynaset);
+    } catch (...) {
+        // No row is current: the fields must not go on showing the old one.
+        showFields();
+        emit rowsChanged();
+        throw;
+    }
     m_recordSet->setHooks([this](RowAction action) { before(action); }, [this] { after(); });
     m_recordSet->setChangeHook([this] {
         showFields();
@@ -83,6 +91,12 @@ bool BoundView::fieldsChanged() const
     return false;
 }
 
+void BoundView::writeFields()
+{
+    if (m_recordSet && m_recordSet->isOpen())
+        before(RowAction::Move);
+}
+
 void BoundView::close()
 {
     if (!m_recordSet)
@@ -109,6 +123,9 @@ void BoundView::pushFields()
 
 void BoundView::before(RowAction action)
 {
+    // The update of writeEdits itself: validate was raised and the fields pushed.
+    if (m_writingEdits)
+        return;
     emit validate(action);
     if (action == RowAction::Update) {
         pushFields();
@@ -116,9 +133,24 @@ void BoundView::before(RowAction action)
     }
     if (action == RowAction::Delete || !m_recordSet->hasCurrent() || m_recordSet->editMode() != EditMode::None || !fieldsChanged())
         return;
+    writeEdits();
+}
+
+void BoundView::writeEdits()
+{
     m_recordSet->edit();
-    pushFields();
-    m_recordSet->update();
+    m_writingEdits = true;
+    try {
+        pushFields();
+        m_recordSet->update();
+    } catch (...) {
+        m_writingEdits = false;
+        // A write left half done would make the next move drop the edit unwritten.
+        if (m_recordSet->editMode() != EditMode::None)
+            m_recordSet->cancelUpdate();
+        throw;
+    }
+    m_writingEdits = false;
 }
 
 void BoundView::after()

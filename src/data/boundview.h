@@ -25,8 +25,10 @@ struct FieldBinding {
 // view closes, also when the program calls those operations on recordSet(). Then the
 // bound fields' edits (texts that differ from what the row shows) are written into the
 // row: on leaving or closing as an edit + update of their own, on update into the
-// pending edit. reposition() is raised after another row became current; the fields
-// then show it.
+// pending edit. A write on leaving that fails stops the move and leaves no edit mode
+// behind, so the edit stays in the fields until it is corrected or the fields are
+// restored. reposition() is raised after another row became current; the fields then
+// show it.
 class BoundView : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +42,9 @@ public:
     SqlQuery recordSource() const { return m_source; }
 
     // Opens the database if needed and runs the source again as a dynaset; the first row
-    // becomes current. On failure the view keeps no record set and the error is thrown.
+    // becomes current. Pending edits are written first (writeFields); when that fails the
+    // view keeps its rows and the edit. When the source fails the view keeps no record
+    // set, the fields show nothing, and the error is thrown.
     void refresh();
     bool hasRecordSet() const { return m_recordSet != nullptr; }
     // The view's record set; 3420 when the view has none.
@@ -51,6 +55,10 @@ public:
     void restoreFields();
     // True when a bound field's text differs from the current row.
     bool fieldsChanged() const;
+    // Leaving the current row without moving (a re-query): validate is raised and the
+    // fields' edits are written as a move would write them. A failed write is thrown; the
+    // row is then not in edit mode and the fields keep the edit.
+    void writeFields();
 
     // The navigation bar's text.
     QString caption() const { return m_caption; }
@@ -73,6 +81,7 @@ private:
     void after();
     void showFields();
     void pushFields();
+    void writeEdits();
     QString shownText(const FieldBinding& binding) const;
 
     QString m_databaseName;
@@ -82,4 +91,5 @@ private:
     QList<FieldBinding> m_fields;
     QStringList m_shown;  // what each field was last given: a field whose text differs is edited
     QString m_caption;
+    bool m_writingEdits = false;
 };

@@ -7,6 +7,7 @@ QString errorText(int number)
     static const QHash<int, QString> texts = {
         {ErrOverflow, QStringLiteral("Overflow")},
         {ErrTypeMismatch, QStringLiteral("Type mismatch")},
+        {ErrInternal, QStringLiteral("Internal error")},
         {ErrEngine, QStringLiteral("Database engine error.")},
         {ErrUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit.")},
         {ErrNoCurrentRecord, QStringLiteral("No current record.")},

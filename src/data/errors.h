@@ -7,6 +7,7 @@
 enum ErrorNumber : int {
     ErrOverflow = 6,                 // a 16-bit value out of range
     ErrTypeMismatch = 13,
+    ErrInternal = 51,                // a failure the program did not foresee
     ErrEngine = 3000,                // any other engine failure, with the engine's own text
     ErrUpdateWithoutEdit = 3020,
     ErrNoCurrentRecord = 3021,

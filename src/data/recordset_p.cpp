@@ -462,17 +462,25 @@ void Dynaset::readKeys(int position, int knownOrigin, qint64 knownKey)
     QStringList aliases;
     for (size_t o = 0; o < m_origins.size(); ++o)
         aliases << keyAlias(int(o));
-    QVariantList parameters = m_parameters;
-    parameters << knownKey;
-    Statement keys(*m_db,
-                   QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_injected +
-                       QStringLiteral(") WHERE ") + keyAlias(knownOrigin) + QStringLiteral(" = ?"),
-                   parameters);
-    if (keys.next()) {
+    const auto read = [&](const QString& source, QVariantList parameters) {
+        parameters << knownKey;
+        Statement keys(*m_db,
+                       QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + source +
+                           QStringLiteral(") WHERE ") + keyAlias(knownOrigin) + QStringLiteral(" = ?"),
+                       parameters);
+        if (!keys.next())
+            return false;
         for (size_t o = 0; o < m_origins.size(); ++o) {
             const QVariant v = keys.value(int(o));
             key(position, int(o)) = v.isValid() ? v.toLongLong() : NullKey;
         }
+        return true;
+    };
+    // A row written out of the source's condition (a bird the filter does not take) stays
+    // in the set; its joined rows are then found without that condition.
+    if (!read(m_injected, m_parameters)) {
+        if (const auto unfiltered = withoutWhereClause(m_injected, m_parameters))
+            read(unfiltered->text, unfiltered->parameters);
     }
     m_cache.remove(position);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "sqlquery.h"
+
 #include <QString>
+#include <optional>
 
 // Helpers for the little SQL text the program writes itself.
 
@@ -16,3 +19,8 @@ bool isPlainIdentifier(const QString& name);
 QString likePattern(const QString& wildcards);
 // " LIKE ? ESCAPE '\\'": the operator text that goes with likePattern().
 QString likeOperator();
+
+// A SELECT without its WHERE clause (the outermost one), the values bound in that clause
+// dropped from parameters. Nothing when the text has no such clause or cannot be taken
+// apart safely: a compound SELECT, or parameters other than plain "?".
+std::optional<SqlQuery> withoutWhereClause(const QString& sql, const QVariantList& parameters);

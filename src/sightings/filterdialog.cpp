@@ -217,7 +217,7 @@ void FilterDialog::apply()
     try {
         for (int k = 0; k < 4; ++k)
             m_report.setSortField(k, result.reportSortKeys[k]);
-    } catch (const SorviError& e) {
+    } catch (const std::exception& e) {
         busy.restore();
         showFailure(e, this);
         return;

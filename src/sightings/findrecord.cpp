@@ -155,7 +155,7 @@ void FrmFindRecord::find(Direction direction)
                 showInformation(kTitle, QStringLiteral("Finished Searching List."), this);
             }
         }
-    } catch (const SorviError& e) {
+    } catch (const std::exception& e) {
         showFailure(e, this);
     }
 }

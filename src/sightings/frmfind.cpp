@@ -141,7 +141,7 @@ void FrmFind::loadNames()
             item->setData(Qt::UserRole, names->value(QStringLiteral("Bird_ID")));
         }
         names->close();
-    } catch (const SorviError& e) {
+    } catch (const std::exception& e) {
         showFailure(e, this);
     }
     if (lstName->count() > 0)
@@ -230,7 +230,7 @@ void FrmFind::useName()
         sightings.setValue(QStringLiteral("Bird_ID"), birdId);
         BirdUpdating updating;
         sightings.update();
-    } catch (const SorviError& e) {
+    } catch (const std::exception& e) {
         // Drop the half-done edit so the sighting window stays usable.
         if (m_sightView.hasRecordSet() && m_sightView.recordSet().editMode() != EditMode::None)
             m_sightView.recordSet().cancelUpdate();

@@ -28,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -223,6 +224,13 @@ QLayout* FrmSight::buildButtonRow()
 
     Data1Bar = new DataNavigator(m_view, this);
     Data1Bar->setObjectName(QStringLiteral("Data1"));
+    Data1Bar->addShortcutsTo(this);
+    // The Items menu by keyboard, where a right click would show it.
+    for (const QKeySequence& keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &FrmSight::showItemsMenuAtFocus);
+    }
     row->addSpacing(twipsToPixelsX(140));
     // Room for the buttons and a counter of four-digit numbers.
     int barWidth = fontMetrics().horizontalAdvance(QStringLiteral("Record  0000 of 0000")) + twipsToPixelsX(240);
@@ -281,7 +289,7 @@ void FrmSight::load()
         // Moving there left the first row, which the user never saw: nothing is remembered.
         m_remembered.fill(QString());
         updateCounter();
-    } catch (const SorviError& e) {
+    } catch (const std::exception& e) {
         busy.restore();
         showFailure(e, this);
     }
@@ -373,16 +381,22 @@ void FrmSight::offWhenReadOnly()
 
 void FrmSight::restoreFields()
 {
-    m_view.restoreFields();
+    try {
+        m_view.restoreFields();
+    } catch (const std::exception& e) {
+        showFailure(e, this);
+    }
 }
 
 void FrmSight::clearFilter()
 {
     try {
+        // Leaving the sighting writes its edits first; a failed write stops here.
+        m_view.writeFields();
         ::clearFilter(m_view, m_report);
         showRequeriedRows();
         updateCounter();
-    } catch (const SorviError& e) {
+    } catch (const std::exception& e) {
         afterFailedRequery();
         showFailure(e, this);
     }
@@ -416,11 +430,12 @@ void FrmSight::cmdBtns_Click(int index)
         case Update: updateSighting(); break;
         }
         updateCounter();
-    } catch (const SorviError& e) {
+    } catch (const std::exception& e) {
         dropPendingEdit();
         afterFailedRequery();
         // Written behind the window's back: show what is stored, not the stale screen.
-        if (e.number() == ErrDataChanged && m_view.hasRecordSet())
+        const auto* known = dynamic_cast<const SorviError*>(&e);
+        if (known && known->number() == ErrDataChanged && m_view.hasRecordSet())
             m_view.restoreFields();
         showFailure(e, this);
     }
@@ -490,6 +505,8 @@ void FrmSight::duplicateSighting()
 
 void FrmSight::filterSightings()
 {
+    // The re-query leaves the sighting: its edits are written before the dialog opens.
+    m_view.writeFields();
     {
         FilterDialog dialog(m_report, this);
         dialog.exec();
@@ -509,16 +526,21 @@ void FrmSight::showRequeriedRows()
     }
     if (!cmdBtns[Delete]->isEnabled())
         enableEntry();
+    cmdBtns[Add]->setEnabled(true);
     sightings.moveLast();
 }
 
 void FrmSight::afterFailedRequery()
 {
-    // A query the engine refused leaves no record set: only Add and Filter stay.
+    // A query the engine refused leaves no record set and no row to show: only Filter
+    // (or Clear Filter) can mend it, and Add would have nowhere to add.
     if (m_view.hasRecordSet())
         return;
     disableEntry();
+    cmdBtns[Add]->setEnabled(false);
     cmdBtns[Filter]->setEnabled(true);
+    m_recordNumber = 0;
+    m_view.setCaption(QString());
 }
 
 void FrmSight::runReport()
@@ -646,6 +668,13 @@ bool FrmSight::eventFilter(QObject* watched, QEvent* event)
         auto* combo = qobject_cast<QComboBox*>(watched->parent());
         m_lastField = combo ? combo : static_cast<QWidget*>(watched);
     }
+    if (event->type() == QEvent::ShortcutOverride && fieldOf(watched) >= 0) {
+        // Ctrl+Home and Ctrl+End go to the first and last sighting also from a field:
+        // in a one-line box Home and End move the cursor the same way.
+        const QKeyCombination key = static_cast<QKeyEvent*>(event)->keyCombination();
+        if (key == (Qt::CTRL | Qt::Key_Home) || key == (Qt::CTRL | Qt::Key_End))
+            return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const int field = fieldOf(watched);
@@ -694,6 +723,15 @@ void FrmSight::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void FrmSight::showItemsMenuAtFocus()
+{
+    if (!m_itemsMenu)
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    const QWidget* anchor = focused && isAncestorOf(focused) ? focused : this;
+    m_itemsMenu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
 bool FrmSight::overFreeArea(const QPoint& pos) const
 {
     for (const QWidget* w = childAt(pos); w && w != this; w = w->parentWidget()) {
@@ -722,7 +760,7 @@ void FrmSight::finish()
         m_chooser->dismiss();
     try {
         m_view.close();
-    } catch (const SorviError& e) {
+    } catch (const std::exception& e) {
         showFailure(e, this);
     }
     appState().sightingFormOpen = false;

@@ -109,6 +109,8 @@ private:
     // True when pos (in the window) is the free area, Frame1 or a caption: not over a
     // working control. A disabled control leaves its clicks to the window.
     bool overFreeArea(const QPoint& pos) const;
+    // Shift+F10 and the Menu key: the Items menu under the control that has the focus.
+    void showItemsMenuAtFocus();
     void checkDate();
     QComboBox* pickList(PickList list) const;
     QMdiArea* mdiArea() const;

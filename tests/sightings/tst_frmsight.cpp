@@ -56,6 +56,10 @@ private slots:
     void rightClickWithBadDate_data();
     void rightClickWithBadDate();
     void keyboardStartsInDate();
+    void keyboardMovesThroughSightings_data();
+    void keyboardMovesThroughSightings();
+    void itemsMenuByKeyboard_data();
+    void itemsMenuByKeyboard();
 
 private:
     void open(TestAppFolder::Data data = TestAppFolder::Data::Fixture);
@@ -421,10 +425,89 @@ void TestFrmSight::keyboardStartsInDate()
     }
     QCOMPARE(order, QStringList({"cmbType", "cmbSite", "cmbCounty", "cmbState", "txtNote", "cmbCountry",
                                  "cmdBtns_5", "cmdBtns_0", "cmdBtns_1"}));
+    // The navigation bar comes after the buttons.
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Data1"));
     // Enter in the date box presses Update, not "?".
     first->setFocus(Qt::TabFocusReason);
     QTest::keyClick(first, Qt::Key_Return);
     QVERIFY(!m_window->chooser());
+}
+
+void TestFrmSight::keyboardMovesThroughSightings_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<QStringList>("counters");
+    const QList<QKeyCombination> ctrlKeys{Qt::CTRL | Qt::Key_Home, Qt::CTRL | Qt::Key_PageDown,
+                                          Qt::CTRL | Qt::Key_End, Qt::CTRL | Qt::Key_PageUp};
+    const QStringList ctrlCounters{"Record  1 of 13", "Record  2 of 13", "Record  13 of 13", "Record  12 of 13"};
+    QTest::newRow("in the date box") << "txtDate" << ctrlKeys << ctrlCounters;
+    QTest::newRow("in the note box") << "txtNote" << ctrlKeys << ctrlCounters;
+    QTest::newRow("in a pick list") << "cmbSite" << ctrlKeys << ctrlCounters;
+    QTest::newRow("on a button") << "cmdBtns_6" << ctrlKeys << ctrlCounters;
+    QTest::newRow("on the bar") << "Data1"
+                                << QList<QKeyCombination>{Qt::Key_Home, Qt::Key_Right, Qt::Key_PageDown,
+                                                          Qt::Key_Down, Qt::Key_End, Qt::Key_Left, Qt::Key_PageUp,
+                                                          Qt::Key_Up}
+                                << QStringList{"Record  1 of 13", "Record  2 of 13", "Record  3 of 13",
+                                               "Record  4 of 13", "Record  13 of 13", "Record  12 of 13",
+                                               "Record  11 of 13", "Record  10 of 13"};
+}
+
+void TestFrmSight::keyboardMovesThroughSightings()
+{
+    QFETCH(QString, focus);
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(QStringList, counters);
+    open();
+    QWidget* target = field(focus);
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()));
+    for (int i = 0; i < keys.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), keys[i].key(), keys[i].keyboardModifiers());
+        QCOMPARE(counter(), counters[i]);
+        // The keys move only: no field took them as an edit.
+        QVERIFY(!m_window->view().fieldsChanged());
+    }
+    QVERIFY(m_prompter->prompts.isEmpty());
+
+    // The buttons say their keys and what they do.
+    const QStringList names{"navFirst", "navPrevious", "navNext", "navLast"};
+    const QStringList shortcuts{"Ctrl+Home", "Ctrl+PgUp", "Ctrl+PgDown", "Ctrl+End"};
+    const QStringList spoken{"First record", "Previous record", "Next record", "Last record"};
+    for (int i = 0; i < names.size(); ++i) {
+        auto* button = child<QToolButton>(names[i]);
+        QVERIFY2(button->toolTip().contains(shortcuts[i]), qPrintable(button->toolTip()));
+        QCOMPARE(button->accessibleName(), spoken[i]);
+    }
+}
+
+void TestFrmSight::itemsMenuByKeyboard_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::newRow("Shift+F10 in the note") << "txtNote" << (Qt::SHIFT | Qt::Key_F10);
+    QTest::newRow("Menu key in a pick list") << "cmbCountry" << QKeyCombination(Qt::Key_Menu);
+    QTest::newRow("Menu key on the bar") << "Data1" << QKeyCombination(Qt::Key_Menu);
+}
+
+void TestFrmSight::itemsMenuByKeyboard()
+{
+    QFETCH(QString, focus);
+    QFETCH(QKeyCombination, key);
+    open();
+    QMenu items(QStringLiteral("Items"));
+    items.addAction(QStringLiteral("&Restore Fields"));
+    m_window->setItemsMenu(&items);
+    QWidget* target = field(focus);
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    QTRY_VERIFY(items.isVisible());
+    items.close();
+    QCOMPARE(fieldText(QStringLiteral("txtNote")), QString());
 }
 
 QTEST_MAIN(TestFrmSight)

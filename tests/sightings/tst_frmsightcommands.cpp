@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -50,6 +51,11 @@ private slots:
     void filterMatchingNothing();
     void filterCancelShowsAll();
     void filterRefusedByEngine();
+    void requeryWritesPendingEdits_data();
+    void requeryWritesPendingEdits();
+    void failedMoveKeepsTheEdit();
+    void chosenBirdShowsInFilteredView_data();
+    void chosenBirdShowsInFilteredView();
     void chooseButton();
 
 private:
@@ -64,7 +70,9 @@ private:
     QString counter() const { return child<DataNavigator>(QStringLiteral("Data1"))->caption(); }
     QStringList row(int sightingId) const;
     int newestSighting() const { return m_folder->count(QStringLiteral("SELECT MAX(Sighting_ID) FROM Sightings")); }
-    bool onlyAddAndFilterEnabled() const;
+    bool onlyAddAndFilterEnabled() const { return onlyEnabled({0, 2}); }
+    // True when every field is disabled and of the buttons only those given are enabled.
+    bool onlyEnabled(const QList<int>& buttons) const;
     // Runs the filter dialog with row 0 set to field / function / criteria and presses Apply.
     void filterWith(int field, int function, const QString& criteria);
 
@@ -108,14 +116,14 @@ QStringList TestFrmSightCommands::row(int sightingId) const
     return values;
 }
 
-bool TestFrmSightCommands::onlyAddAndFilterEnabled() const
+bool TestFrmSightCommands::onlyEnabled(const QList<int>& buttons) const
 {
     for (const QString& name : kFieldNames) {
         if (child<QWidget>(name)->isEnabled())
             return false;
     }
     for (int i = 0; i <= 6; ++i) {
-        if (button(i)->isEnabled() != (i == 0 || i == 2))
+        if (button(i)->isEnabled() != buttons.contains(i))
             return false;
     }
     return true;
@@ -404,11 +412,159 @@ void TestFrmSightCommands::filterRefusedByEngine()
     filterWith(1, -1, QStringLiteral("Killdeer"));
     QCOMPARE(m_prompter->prompts.size(), 1);
     QCOMPARE(m_prompter->prompts.first().title, QStringLiteral("Sorvi"));
-    QVERIFY(onlyAddAndFilterEnabled());
-    // Filtering again with a sound condition recovers.
+    // No rows: nothing of the old row shows, and only Filter can mend it.
+    QVERIFY(onlyEnabled({2}));
+    QCOMPARE(counter(), QString());
+    QCOMPARE(child<QLabel>(QStringLiteral("Label1_9"))->text(), QString());
+    for (const QString& name : kFieldNames) {
+        auto* combo = qobject_cast<QComboBox*>(child<QWidget>(name));
+        QCOMPARE(combo ? combo->currentText() : child<QLineEdit>(name)->text(), QString());
+    }
+    // Filtering again with a sound condition recovers, Add included.
     filterWith(1, 0, QStringLiteral("Killdeer"));
     QCOMPARE(counter(), QStringLiteral("Record  1 of 1"));
     QVERIFY(button(1)->isEnabled());
+    click(0);
+    QCOMPARE(newestSighting(), 15);
+    QCOMPARE(m_prompter->prompts.size(), 1);
+}
+
+void TestFrmSightCommands::requeryWritesPendingEdits_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("badDate");
+    for (const char* how : {"filter", "filter cancel", "clear filter"}) {
+        QTest::addRow("%s", how) << how << false;
+        QTest::addRow("%s, write fails", how) << how << true;
+    }
+}
+
+void TestFrmSightCommands::requeryWritesPendingEdits()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, badDate);
+    open();
+    auto* note = child<QLineEdit>(QStringLiteral("txtNote"));
+    note->setFocus();
+    QTest::keyClicks(note, QStringLiteral("heard only"));
+    auto* date = child<QLineEdit>(QStringLiteral("txtDate"));
+    if (badDate)
+        date->setText(QStringLiteral("7/40/01"));
+    bool dialogShown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<FilterDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialogShown = true;
+        if (how == QLatin1String("filter")) {
+            dialog->cmbField[0]->setCurrentIndex(1);
+            dialog->cmbOp[0]->setCurrentIndex(1);
+            dialog->TxtVal[0]->setText(QStringLiteral("*deer"));
+            dialog->apply();
+        } else {
+            dialog->reject();
+        }
+    });
+    if (how == QLatin1String("clear filter"))
+        m_window->clearFilter();
+    else
+        click(2);
+
+    if (!badDate) {
+        QCOMPARE(row(12).at(7), QStringLiteral("heard only"));
+        QCOMPARE(m_prompter->prompts.size(), 0);
+        QCOMPARE(dialogShown, how != QLatin1String("clear filter"));
+        return;
+    }
+    // The write failed: nothing re-queried, nothing written, the edit still there.
+    QCOMPARE(m_prompter->prompts.size(), 1);
+    QVERIFY2(m_prompter->prompts.first().text.startsWith(QStringLiteral(" 3464 - ")),
+             qPrintable(m_prompter->prompts.first().text));
+    QVERIFY(!dialogShown);
+    QCOMPARE(row(12).at(7), QString());
+    QCOMPARE(note->text(), QStringLiteral("heard only"));
+    QCOMPARE(date->text(), QStringLiteral("7/40/01"));
+    QCOMPARE(counter(), QStringLiteral("Record  13 of 13"));
+    QVERIFY(m_window->view().fieldsChanged());
+}
+
+void TestFrmSightCommands::failedMoveKeepsTheEdit()
+{
+    open();
+    auto* note = child<QLineEdit>(QStringLiteral("txtNote"));
+    note->setFocus();
+    QTest::keyClicks(note, QStringLiteral("heard only"));
+    auto* date = child<QLineEdit>(QStringLiteral("txtDate"));
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("7/40/01"));
+    auto* previous = child<QToolButton>(QStringLiteral("navPrevious"));
+    // Every try to leave fails alike until the date is mended.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        QTest::mouseClick(previous, Qt::LeftButton);
+        QCOMPARE(m_prompter->prompts.size(), attempt);
+        QVERIFY(m_prompter->prompts.last().text.startsWith(QStringLiteral(" 3464 - ")));
+        QCOMPARE(counter(), QStringLiteral("Record  13 of 13"));
+        QCOMPARE(note->text(), QStringLiteral("heard only"));
+        QCOMPARE(row(12).at(7), QString());
+    }
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("7/4/01"));
+    QTest::mouseClick(previous, Qt::LeftButton);
+    QCOMPARE(m_prompter->prompts.size(), 2);
+    QCOMPARE(counter(), QStringLiteral("Record  12 of 13"));
+    QCOMPARE(row(12).at(7), QStringLiteral("heard only"));
+    QCOMPARE(row(12).at(1), QStringLiteral("2001-07-04"));
+
+    // Restoring the fields is the other way out: the edit is dropped, the move goes on.
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("7/40/01"));
+    QTest::mouseClick(previous, Qt::LeftButton);
+    QCOMPARE(m_prompter->prompts.size(), 3);
+    m_window->restoreFields();
+    QTest::mouseClick(previous, Qt::LeftButton);
+    QCOMPARE(m_prompter->prompts.size(), 3);
+    QCOMPARE(counter(), QStringLiteral("Record  11 of 13"));
+}
+
+void TestFrmSightCommands::chosenBirdShowsInFilteredView_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("function");
+    QTest::addColumn<QString>("criteria");
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<QString>("bird");
+    // A bird the name filter does not take, into the shown sighting (11, the second heron).
+    QTest::newRow("name filter, ?") << 1 << 1 << "*heron*" << false << "North Island Brown Kiwi";
+    // A new sighting, without the filter's site, given a bird.
+    QTest::newRow("site filter, Add") << 3 << 0 << "Miranda" << true << "Tui";
+}
+
+void TestFrmSightCommands::chosenBirdShowsInFilteredView()
+{
+    QFETCH(int, field);
+    QFETCH(int, function);
+    QFETCH(QString, criteria);
+    QFETCH(bool, add);
+    QFETCH(QString, bird);
+    open();
+    filterWith(field, function, criteria);
+    QCOMPARE(counter(), QStringLiteral("Record  2 of 2"));
+    click(add ? 0 : 5);
+    const int sighting = add ? newestSighting() : 11;
+    auto* names = m_window->chooser()->findChild<QListWidget*>(QStringLiteral("lstName"));
+    names->setCurrentItem(names->findItems(bird, Qt::MatchExactly).value(0));
+    QTest::mouseClick(m_window->chooser()->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    QCOMPARE(m_prompter->prompts.size(), 0);
+
+    const int birdId = m_folder->count(QStringLiteral("SELECT Bird_ID FROM RegionData WHERE Name = ?"), {bird});
+    QCOMPARE(row(sighting).first(), QString::number(birdId));
+    auto* name = child<QLabel>(QStringLiteral("Label1_9"));
+    QCOMPARE(name->text(), bird);
+    QTest::mouseClick(child<QToolButton>(QStringLiteral("navFirst")), Qt::LeftButton);
+    QVERIFY(name->text() != bird);
+    QTest::mouseClick(child<QToolButton>(QStringLiteral("navLast")), Qt::LeftButton);
+    QCOMPARE(name->text(), bird);
 }
 
 void TestFrmSightCommands::chooseButton()
