@@ -73,6 +73,13 @@ QList<Group> groups()
           {"start.bare", "Bare QMainWindow + QMdiArea opening the file", "(about 50 ms)"}}},
         {&benchNamesWindow,
          {{"win.names", "Bird names window opening (11,131 birds)", ""}}},
+        {&benchStats,
+         {{"stats.open", "Statistics window opening on World (every view's numbers, charts built)", "≤ 0.3 s at 10^6"},
+          {"stats.nam", "Statistics: USA/Canada chosen", "≤ 0.3 s at 10^6"},
+          {"stats.country", "Statistics: Country USA chosen", "≤ 0.3 s at 10^6"},
+          {"stats.views", "Statistics: a view shown (tab switch and paint), the slowest of the three", "≤ 0.3 s at 10^6"},
+          {"stats.numbers", "Statistics: the numbers of World alone, without the window", ""},
+          {"stats.lifers", "Statistics: a year's new species for the drill-down (World, 2010)", ""}}},
         {&benchChecklistWindow,
          {{"win.checklist", "Checklist maintenance opening (11,131 birds)", ""},
           {"win.checklist.open", "Checklist maintenance: open the PER checklist", ""}}},
@@ -224,7 +231,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption keep(QStringLiteral("keep"),
                                   QStringLiteral("Keep the generated databases in folder and reuse them."),
                                   QStringLiteral("folder"));
-    parser.addOptions({quick, sizes, runs, starter, write, keep});
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("Only the measurement groups whose first key starts with prefix."),
+                                  QStringLiteral("prefix"));
+    parser.addOptions({quick, sizes, runs, starter, write, keep, only});
     parser.process(app);
 
     QList<int> counts;
@@ -240,7 +250,9 @@ int main(int argc, char* argv[])
     table.addRow(QStringLiteral("reference"), QStringLiteral("**Reference: raw sqlite3 scan of Sighting_ID, Bird_ID, Date**"),
                  QStringLiteral("(about 0.3 s at 10^6)"));
     table.addRow(QStringLiteral("generate"), QStringLiteral("Generating the database (one transaction)"), QString());
-    const QList<Group> all = groups();
+    QList<Group> all = groups();
+    if (parser.isSet(only))
+        all.removeIf([&](const Group& g) { return !QString::fromLatin1(g.rows.first().key).startsWith(parser.value(only)); });
     for (const Group& g : all) {
         for (const Row& r : g.rows)
             table.addRow(QString::fromLatin1(r.key), QString::fromUtf8(r.label), QString::fromUtf8(r.budget));

@@ -15,6 +15,7 @@ void benchReports(BenchContext& ctx);           // reports
 void benchStartup(BenchContext& ctx);           // app; the bare program always
 void benchNamesWindow(BenchContext& ctx);       // lists
 void benchChecklistWindow(BenchContext& ctx);   // checklists
+void benchStats(BenchContext& ctx);             // stats
 
 // Child processes, for figures that need a fresh process (start-up, resident memory).
 // Each prints one line "ready key=value ..." on stdout and returns the exit code.

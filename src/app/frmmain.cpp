@@ -126,6 +126,7 @@ void FrmMain::buildMenus()
     mnuReports->setObjectName(QStringLiteral("mnuReports"));
     addEntry(mnuReports, QStringLiteral("mnuLife"), QStringLiteral("&Detailed Lifelist"), AppWindow::Life);
     addEntry(mnuReports, QStringLiteral("mnuSummary"), QStringLiteral("&Summary Lifelist"), AppWindow::Summary);
+    addEntry(mnuReports, QStringLiteral("mnuStats"), QStringLiteral("S&tatistics"), AppWindow::Stats);
 
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -173,7 +174,8 @@ void FrmMain::buildToolbar()
         int picture;   // index into ImageList1
     };
     const Button buttons[] = {{"Sightings", "Sight", 0}, {"Checklists", "Checklist", 1},
-                              {"Detailed", "Detail", 2}, {"Summary", "Summary", 2}};
+                              {"Detailed", "Detail", 2}, {"Summary", "Summary", 2},
+                              {"Statistics", "Stats", 3}};
     for (const Button& b : buttons) {
         const QString key = QString::fromLatin1(b.key);
         QAction* action = Toolbar1->addAction(QIcon(m_imageList1[b.picture]), QString::fromLatin1(b.caption));
@@ -198,6 +200,8 @@ void FrmMain::toolbarButtonClick(const QString& key)
         showWindow(AppWindow::Life);
     else if (key == QLatin1String("Summary"))
         showWindow(AppWindow::Summary);
+    else if (key == QLatin1String("Stats"))
+        showWindow(AppWindow::Stats);
 }
 
 bool FrmMain::eventFilter(QObject* watched, QEvent* event)

@@ -37,7 +37,7 @@ public:
     // The hidden "Items" submenu, shown only as the sighting window's right-click menu.
     QMenu* itemsMenu() const { return mnuItem; }
     QToolBar* toolbar() const { return Toolbar1; }
-    // ImageList1: the toolbar's three pictures.
+    // ImageList1: the toolbar's pictures.
     const QList<QPixmap>& imageList() const { return m_imageList1; }
 
     // Back Up Now asks for the file through this (a file dialog unless a test sets one);
@@ -52,8 +52,8 @@ public slots:
     // that refuses cancels the restore), the current file is backed up, the copy put in
     // its place and opened as at start-up, and the windows that were open open again.
     void restoreFromBackup();
-    // The toolbar's button handler: the key ("Sight", "Checklist", "Detail", "Summary")
-    // picks the window, compared exactly; other keys do nothing.
+    // The toolbar's button handler: the key ("Sight", "Checklist", "Detail", "Summary",
+    // "Stats") picks the window, compared exactly; other keys do nothing.
     void toolbarButtonClick(const QString& key);
     void showAbout();
 

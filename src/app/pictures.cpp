@@ -79,6 +79,26 @@ QPixmap lifeBook(int size)
     return pm;
 }
 
+QPixmap barChart(int size)
+{
+    QPixmap pm = blank(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(3, 3, 26, 26));
+    const QColor bars[] = {kInk, kGreen, QColor(0xf0, 0xc0, 0x40), kInk};
+    const double heights[] = {8, 14, 11, 19};
+    for (int i = 0; i < 4; ++i) {
+        p.setBrush(bars[i]);
+        p.drawRect(QRectF(6 + i * 5.5, 26 - heights[i], 4, heights[i]));
+    }
+    p.setPen(QPen(QColor(0x7b, 0x1f, 0x1f), 1.6));
+    p.drawPolyline(QPolygonF({QPointF(7, 15), QPointF(13, 10), QPointF(18, 12), QPointF(25, 5)}));
+    return pm;
+}
+
 } // namespace
 
 void drawBird(QPainter& p, const QRectF& r, const QColor& colour)
@@ -113,7 +133,7 @@ void drawBird(QPainter& p, const QRectF& r, const QColor& colour)
 
 QList<QPixmap> toolbarPictures(int size)
 {
-    return {binoculars(size), checklist(size), lifeBook(size)};
+    return {binoculars(size), checklist(size), lifeBook(size), barChart(size)};
 }
 
 QPixmap splashPicture(const QSize& size)

@@ -6,7 +6,8 @@
 
 // The program's own pictures, drawn rather than shipped as files.
 
-// ImageList1: 1 binoculars (sightings), 2 checklist, 3 life-list book; size in pixels.
+// ImageList1: 1 binoculars (sightings), 2 checklist, 3 life-list book, 4 bar chart
+// (statistics); size in pixels.
 QList<QPixmap> toolbarPictures(int size);
 // The splash picture, filling size.
 QPixmap splashPicture(const QSize& size);

@@ -14,6 +14,7 @@ enum class AppWindow {
     Names,        // bird names list
     Life,         // detailed life list
     Summary,      // summary life list
+    Stats,        // statistics (charts)
     FindRecord,   // find record on the sighting window
 };
 

@@ -10,6 +10,7 @@
 #include "lists/frmregionlist.h"
 #include "sightings/findrecord.h"
 #include "sightings/frmsight.h"
+#include "stats/frmstats.h"
 #include "transfer/ebirdtransfer.h"
 
 #include <QPointer>
@@ -49,6 +50,15 @@ public:
             return new FrmLife;
         case AppWindow::Summary:
             return new FrmSummary;
+        case AppWindow::Stats: {
+            // A bar's sightings: the sighting window shows the filter the chart set.
+            auto* stats = new FrmStats;
+            QObject::connect(stats, &FrmStats::sightingFilterSet, &main, [frame] {
+                if (FrmSight* sight = frame ? sightWindow(frame->showWindow(AppWindow::Sight)) : nullptr)
+                    sight->showSightingQuery();
+            });
+            return stats;
+        }
         }
         return nullptr;
     }

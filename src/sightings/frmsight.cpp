@@ -417,6 +417,17 @@ void FrmSight::showChangedSightings()
     }
 }
 
+void FrmSight::showSightingQuery()
+{
+    try {
+        requery();
+        updateCounter();
+    } catch (const SorviError& e) {
+        afterFailedRequery();
+        showFailure(e, this);
+    }
+}
+
 void FrmSight::cmdBtns_Click(int index)
 {
     try {
@@ -511,6 +522,11 @@ void FrmSight::filterSightings()
         FilterDialog dialog(m_report, this);
         dialog.exec();
     }
+    requery();
+}
+
+void FrmSight::requery()
+{
     m_view.setRecordSource(appState().sightingQuery);
     m_view.refresh();
     showRequeriedRows();

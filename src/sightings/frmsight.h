@@ -63,6 +63,9 @@ public slots:
     // After sightings or list entries changed elsewhere (an import): the pick lists refill
     // and the view runs its query again, on its last row; failures shown.
     void showChangedSightings();
+    // Re-queries with appState().sightingQuery, as after the filter dialog closed (set
+    // by another window); failures shown.
+    void showSightingQuery();
     // Shows the chooser, loading it on its first showing: an MDI child beside this
     // window when this window is one, else a window of its own.
     void showChooser();
@@ -95,6 +98,8 @@ private:
     // After the chooser hid: this window active again, the keyboard in the field that had
     // it last (the date box when none had).
     void returnFromChooser();
+    // The view on appState().sightingQuery, on its last row.
+    void requery();
     void showRequeriedRows();
     void afterFailedRequery();
     void dropPendingEdit();

@@ -22,6 +22,7 @@ private slots:
         QTest::newRow("names") << AppWindow::Names;
         QTest::newRow("detailed") << AppWindow::Life;
         QTest::newRow("summary") << AppWindow::Summary;
+        QTest::newRow("statistics") << AppWindow::Stats;
     }
     void framesFitAndTakeFocus()
     {

@@ -163,7 +163,7 @@ private slots:
             files << viewer->lstTopics->item(i)->data(Qt::UserRole).toString();
         for (const char* name : {"contents.html", "sighting.html", "filter.html", "findrecord.html",
                                     "checklists.html", "birdnames.html", "regionlists.html",
-                                    "lifelist.html", "unsighted.html", "summary.html", "data.html",
+                                    "lifelist.html", "unsighted.html", "summary.html", "statistics.html", "data.html",
                                     "search.html", "helponhelp.html"})
             QVERIFY2(files.contains(QString::fromLatin1(name)), name);
         const QRegularExpression href(QStringLiteral("href=\"([^\"#]+)\""));

@@ -104,7 +104,7 @@ private slots:
                  (QStringList{"&Sighting Entry", "&CheckList Maintenance", "-", "Si&te List",
                               "C&ounty/District List", "State/&Province List", "Cou&ntry List",
                               "&Bird Names List", "Items"}));
-        QCOMPARE(entries(menus[2]->menu()), (QStringList{"&Detailed Lifelist", "&Summary Lifelist"}));
+        QCOMPARE(entries(menus[2]->menu()), (QStringList{"&Detailed Lifelist", "&Summary Lifelist", "S&tatistics"}));
         QCOMPARE(entries(menus[3]->menu()), (QStringList{"&Contents", "&Search for Topic",
                                                          "Help &on Help", "-", "&About Sorvi"}));
     }
@@ -164,6 +164,7 @@ private slots:
         QTest::newRow("names") << "mnuNames" << AppWindow::Names;
         QTest::newRow("life") << "mnuLife" << AppWindow::Life;
         QTest::newRow("summary") << "mnuSummary" << AppWindow::Summary;
+        QTest::newRow("statistics") << "mnuStats" << AppWindow::Stats;
         QTest::newRow("items sites") << "mnuItemSites" << AppWindow::Sites;
         QTest::newRow("items states") << "mnuItemStates" << AppWindow::States;
         QTest::newRow("items countries") << "mnuItemCountries" << AppWindow::Countries;
@@ -191,6 +192,7 @@ private slots:
         QTest::newRow("Checklist") << "Checklist" << "Checklists" << AppWindow::EditList;
         QTest::newRow("Detail") << "Detail" << "Detailed" << AppWindow::Life;
         QTest::newRow("Summary") << "Summary" << "Summary" << AppWindow::Summary;
+        QTest::newRow("Stats") << "Stats" << "Statistics" << AppWindow::Stats;
     }
     void toolbarButtonsByKey()
     {
@@ -213,14 +215,15 @@ private slots:
         QStringList keys;
         for (QAction* a : main().toolbar()->actions())
             keys << a->data().toString();
-        QCOMPARE(keys, (QStringList{"Sight", "Checklist", "Detail", "Summary"}));
-        QCOMPARE(main().imageList().size(), 3);
+        QCOMPARE(keys, (QStringList{"Sight", "Checklist", "Detail", "Summary", "Stats"}));
+        QCOMPARE(main().imageList().size(), 4);
         // Summary reuses picture 3: the same image as Detailed, unlike the others.
         const QList<QAction*> a = main().toolbar()->actions();
         const QSize s = main().toolbar()->iconSize();
         QCOMPARE(a[3]->icon().pixmap(s).toImage(), a[2]->icon().pixmap(s).toImage());
         QVERIFY(a[0]->icon().pixmap(s).toImage() != a[2]->icon().pixmap(s).toImage());
         QVERIFY(a[0]->icon().pixmap(s).toImage() != a[1]->icon().pixmap(s).toImage());
+        QVERIFY(a[4]->icon().pixmap(s).toImage() != a[2]->icon().pixmap(s).toImage());
     }
 
     void keysComparedExactly()
@@ -464,6 +467,7 @@ private slots:
         QTest::newRow("names") << "mnuNames" << AppWindow::Names << "frmName";
         QTest::newRow("life") << "mnuLife" << AppWindow::Life << "frmLife";
         QTest::newRow("summary") << "mnuSummary" << AppWindow::Summary << "frmSummary";
+        QTest::newRow("statistics") << "mnuStats" << AppWindow::Stats << "frmStats";
     }
     void realWindows()
     {

@@ -2,12 +2,17 @@
 #include "app/frmmain.h"
 #include "app/windows.h"
 #include "common/appstate.h"
+#include "data/recordset.h"
+#include "sightings/frmsight.h"
+#include "stats/frmstats.h"
+#include "stats/statschartview.h"
 #include "testsupport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -115,6 +120,30 @@ private slots:
         QCOMPARE(m_main->mdiArea()->subWindowList().size(), 2);
     }
 
+    // Enter on a chart's bar opens the sighting window on exactly its sightings; Clear
+    // Filter shows them all again.
+    void statisticsBarOpensItsSightings()
+    {
+        auto* stats = static_cast<FrmStats*>(show(AppWindow::Stats));
+        stats->tabViews->setCurrentIndex(FrmStats::Years);
+        StatsChartView* chart = stats->chart(FrmStats::Years);
+        chart->setFocus();
+        QTRY_VERIFY(chart->hasFocus());
+        while (chart->selectedItem() < 0 || !chart->items()[chart->selectedItem()].tip.startsWith(QStringLiteral("2001: 4 species")))
+            QTest::keyClick(chart, Qt::Key_Right);
+        QTest::keyClick(chart, Qt::Key_Return);
+        auto* sight = qobject_cast<FrmSight*>(m_main->openWindow(AppWindow::Sight));
+        QVERIFY(sight);
+        QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget(), sight);
+        QCOMPARE(sight->view().recordSet().recordCount(), 5);
+        QCOMPARE(appState().reportSelection,
+                 QStringLiteral("{Sightings.Date} >= Date(2001,01,01) And {Sightings.Date} <= Date(2001,12,31)"));
+        m_main->findChild<QAction*>(QStringLiteral("mnuClearFilter"))->trigger();
+        QCOMPARE(sight->view().recordSet().recordCount(), 13);
+        QVERIFY(appState().reportSelection.isEmpty());
+        QVERIFY2(m_prompts->prompts.isEmpty(), qPrintable(m_prompts->texts().join(u'|')));
+    }
+
     // Started without a database: every window opens, says why it cannot work, and the
     // program goes on.
     void everyWindowWithoutDatabase()
@@ -125,7 +154,7 @@ private slots:
         setPaths(appState(), AppPaths::portable(empty.path()));
         for (AppWindow w : {AppWindow::Sight, AppWindow::FindRecord, AppWindow::EditList, AppWindow::Sites,
                             AppWindow::Counties, AppWindow::States, AppWindow::Countries, AppWindow::Names,
-                            AppWindow::Life, AppWindow::Summary}) {
+                            AppWindow::Life, AppWindow::Summary, AppWindow::Stats}) {
             m_main->showWindow(w);
             QTest::qWait(0);
         }
@@ -142,7 +171,7 @@ private slots:
     void exitClosesEveryRealWindow()
     {
         for (AppWindow w : {AppWindow::Sight, AppWindow::EditList, AppWindow::Sites, AppWindow::Names,
-                            AppWindow::Life, AppWindow::Summary})
+                            AppWindow::Life, AppWindow::Summary, AppWindow::Stats})
             m_main->showWindow(w);
         QVERIFY(!m_main->mdiArea()->subWindowList().isEmpty());
         QVERIFY(m_main->close());

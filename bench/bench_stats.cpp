@@ -1,0 +1,86 @@
+// The statistics window: each region's numbers come from one pass, so a view appears
+// when its region is chosen; then switching views only paints.
+#include "benchcontext.h"
+#include "measures.h"
+
+#include "stats/frmstats.h"
+#include "stats/statistics.h"
+#include "stats/statschartview.h"
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <memory>
+
+namespace {
+
+void settle()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void benchStats(BenchContext& ctx)
+{
+    std::unique_ptr<FrmStats> window;
+    const double open = ctx.medianMs(
+        [&] {
+            window = std::make_unique<FrmStats>();
+            window->show();
+            settle();
+        },
+        [&] { window.reset(); });
+    ctx.recordMs(QStringLiteral("stats.open"), open,
+                 QStringLiteral("[%1 species]").arg(window->numbers().lifeTotal));
+
+    // From World to a region, and from the first country of the list to another.
+    const double nam = ctx.medianMs(
+        [&] {
+            window->optRegion[int(StatsRegionKind::UsaCanada)]->click();
+            settle();
+        },
+        [&] {
+            window->optRegion[int(StatsRegionKind::World)]->click();
+            settle();
+        });
+    ctx.recordMs(QStringLiteral("stats.nam"), nam, QStringLiteral("[%1 species]").arg(window->numbers().lifeTotal));
+    window->optRegion[int(StatsRegionKind::Country)]->click();
+    const QList<QListWidgetItem*> usa = window->lstRegion->findItems(QStringLiteral("USA"), Qt::MatchExactly);
+    const double country = ctx.medianMs(
+        [&] {
+            if (!usa.isEmpty())
+                window->lstRegion->setCurrentItem(usa.first());
+            settle();
+        },
+        [&] {
+            window->lstRegion->setCurrentRow(0);
+            settle();
+        });
+    ctx.recordMs(QStringLiteral("stats.country"), country,
+                 QStringLiteral("[%1 states]").arg(window->numbers().places.size()));
+
+    window->optRegion[int(StatsRegionKind::World)]->click();
+    settle();
+    double slowest = 0;
+    for (int view = 0; view < FrmStats::ViewCount; ++view) {
+        const double ms = ctx.medianMs(
+            [&] {
+                window->tabViews->setCurrentIndex(view);
+                window->chart(FrmStats::View(view))->repaint();
+            },
+            [&] { window->tabViews->setCurrentIndex((view + 1) % FrmStats::ViewCount); settle(); });
+        slowest = std::max(slowest, ms);
+    }
+    ctx.recordMs(QStringLiteral("stats.views"), slowest);
+
+    StatsNumbers numbers;
+    const double world = ctx.medianMs([&] { numbers = statsNumbers(*ctx.db, StatsRegion()); });
+    ctx.recordMs(QStringLiteral("stats.numbers"), world);
+
+    QList<qlonglong> lifers;
+    const double drill = ctx.medianMs([&] { lifers = liferSightings(*ctx.db, StatsRegion(), 2010); });
+    ctx.recordMs(QStringLiteral("stats.lifers"), drill, QStringLiteral("[%1 sightings]").arg(lifers.size()));
+    window.reset();
+}

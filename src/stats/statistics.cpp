@@ -1,0 +1,478 @@
+#include "statistics.h"
+
+#include "common/appstate.h"
+#include "data/database.h"
+#include "data/errors.h"
+#include "data/statement.h"
+#include "reports/formula.h"
+
+#include <QFile>
+#include <QMap>
+#include <QThread>
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Numbered parameters, so one value can stand at several places of a statement.
+struct Parameters {
+    QVariantList values;
+    QString add(const QVariant& value)
+    {
+        values << value;
+        return QStringLiteral("?") + QString::number(values.size());
+    }
+};
+
+QString regionColumn(StatsRegionKind kind)
+{
+    switch (kind) {
+    case StatsRegionKind::Country: return QStringLiteral("Country");
+    case StatsRegionKind::State: return QStringLiteral("State");
+    case StatsRegionKind::County: return QStringLiteral("District");
+    default: return QString();
+    }
+}
+
+// The region as a condition on Sightings; "" for World.
+QString regionCondition(const StatsRegion& region, Parameters& params)
+{
+    switch (region.kind) {
+    case StatsRegionKind::World:
+        return QString();
+    case StatsRegionKind::UsaCanada:
+        return QStringLiteral("Sightings.Country IN (") + params.add(QStringLiteral("USA")) + QStringLiteral(", ")
+               + params.add(QStringLiteral("Canada")) + QLatin1Char(')');
+    default:
+        return QStringLiteral("Sightings.") + regionColumn(region.kind) + QStringLiteral(" = ") + params.add(region.name);
+    }
+}
+
+QString regionFormula(const StatsRegion& region)
+{
+    switch (region.kind) {
+    case StatsRegionKind::World:
+        return QString();
+    case StatsRegionKind::UsaCanada:
+        return QStringLiteral("({Sightings.Country} = 'USA' Or {Sightings.Country} = 'Canada')");
+    default:
+        return QStringLiteral("{Sightings.") + regionColumn(region.kind) + QStringLiteral("} = ") + formulaLiteral(region.name);
+    }
+}
+
+QString joined(const QStringList& parts, const QString& word)
+{
+    QStringList present;
+    for (const QString& p : parts)
+        if (!p.isEmpty())
+            present << p;
+    return present.join(word);
+}
+
+QString where(const QStringList& conditions)
+{
+    const QString all = joined(conditions, QStringLiteral(" AND "));
+    return all.isEmpty() ? QString() : QStringLiteral(" WHERE ") + all;
+}
+
+// The sightings of a bird: Bird_ID 0 is a sighting whose bird was never chosen.
+const QString kHasBird = QStringLiteral("Sightings.Bird_ID <> 0");
+
+QString formulaDate(const QDate& d)
+{
+    return QStringLiteral("Date(%1,%2,%3)")
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+YearCount StatsNumbers::year(int year) const
+{
+    for (const YearCount& y : years)
+        if (y.year == year)
+            return y;
+    YearCount none;
+    none.year = year;
+    return none;
+}
+
+QStringList statsRegionNames(Database& db, StatsRegionKind kind)
+{
+    QString sql;
+    switch (kind) {
+    case StatsRegionKind::Country:
+        sql = QStringLiteral("SELECT Country FROM Countries WHERE Country IS NOT NULL AND Country <> 'US/Canada'");
+        break;
+    case StatsRegionKind::State:
+        sql = QStringLiteral("SELECT StateName FROM States WHERE StateName IS NOT NULL");
+        break;
+    case StatsRegionKind::County:
+        sql = QStringLiteral("SELECT County FROM Counties WHERE County IS NOT NULL");
+        break;
+    default:
+        return {};
+    }
+    QStringList names;
+    Statement rows(db, sql);
+    while (rows.next())
+        names << rows.value(0).toString();
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    return names;
+}
+
+namespace {
+
+constexpr int kBirdKeys = 65536;   // Bird_ID is a 16-bit signed key
+constexpr int kYears = 10000;
+constexpr int kNoDay = std::numeric_limits<int>::max();
+
+int birdKey(int birdId) { return birdId + 32768; }
+
+// "yyyy-MM-dd" as yyyyMMdd: ordered as the texts are. Dates are stored only in that
+// form (the schema checks it).
+int dayKey(const unsigned char* t)
+{
+    const auto digits = [t](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i)
+            v = v * 10 + (t[i] - '0');
+        return v;
+    };
+    return digits(0, 4) * 10000 + digits(5, 2) * 100 + digits(8, 2);
+}
+
+QDate dateOfKey(int key)
+{
+    const QDate date(key / 10000, key / 100 % 100, key % 100);
+    // A text the schema lets through that is no calendar day still counts in its month.
+    return date.isValid() ? date : QDate(key / 10000, qBound(1, key / 100 % 100, 12), 1);
+}
+
+// A set of small non-negative numbers (bird keys, day indexes) as bits, grown on demand.
+class BitSet {
+public:
+    // True when n was not in the set.
+    bool insert(size_t n)
+    {
+        const size_t word = n / 64;
+        if (word >= m_words.size())
+            m_words.resize(std::max(word + 1, m_words.size() * 2));
+        const quint64 bit = quint64(1) << (n % 64);
+        if (m_words[word] & bit)
+            return false;
+        m_words[word] |= bit;
+        ++m_count;
+        return true;
+    }
+    void unite(const BitSet& other)
+    {
+        if (other.m_words.size() > m_words.size())
+            m_words.resize(other.m_words.size());
+        m_count = 0;
+        for (size_t w = 0; w < m_words.size(); ++w) {
+            if (w < other.m_words.size())
+                m_words[w] |= other.m_words[w];
+            m_count += std::popcount(m_words[w]);
+        }
+    }
+    int count() const { return m_count; }
+
+private:
+    std::vector<quint64> m_words;
+    int m_count = 0;
+};
+
+struct PlaceTally {
+    QString name;   // as first met
+    BitSet birds;
+    int sightings = 0;
+};
+
+// The places of a slice by the bytes of their names. Names that differ only in the case
+// of ASCII letters are one place, as the column compares them.
+class PlaceIndex {
+public:
+    PlaceTally& at(const char* text, int bytes)
+    {
+        // Looked up without a copy of the name: this runs once for every sighting.
+        if (PlaceTally* known = m_bySpelling.value(QByteArrayView(text, bytes)))
+            return *known;
+        m_spellings.push_back(std::make_unique<QByteArray>(text, bytes));
+        const QByteArray& spelling = *m_spellings.back();
+        PlaceTally& tally = places[spelling.toLower()];
+        if (tally.name.isEmpty())
+            tally.name = QString::fromUtf8(spelling);
+        m_bySpelling.insert(QByteArrayView(spelling), &tally);
+        return tally;
+    }
+
+    std::map<QByteArray, PlaceTally> places;   // by the folded name
+
+private:
+    std::vector<std::unique_ptr<QByteArray>> m_spellings;
+    QHash<QByteArrayView, PlaceTally*> m_bySpelling;
+};
+
+// The counts of one slice of the sightings, to be merged with the other slices'.
+struct Tally {
+    std::vector<int> firstDay = std::vector<int>(kBirdKeys, kNoDay);
+    BitSet birds;
+    std::vector<BitSet> birdsInYear = std::vector<BitSet>(kYears);
+    std::vector<int> sightingsInYear = std::vector<int>(kYears);
+    BitSet fieldDays;   // by year * 372 + month * 31 + day
+    int sightings = 0;
+    int firstKey = kNoDay;
+    int latestKey = 0;
+    PlaceIndex places;
+    QString error;   // a failed slice's engine message
+
+    void add(int bird, const unsigned char* date, const char* place, int placeBytes);
+    void merge(Tally& other);
+};
+
+void Tally::add(int bird, const unsigned char* date, const char* place, int placeBytes)
+{
+    ++sightings;
+    birds.insert(bird);
+    if (placeBytes > 0) {
+        PlaceTally& tally = places.at(place, placeBytes);
+        ++tally.sightings;
+        tally.birds.insert(bird);
+    }
+    if (!date)
+        return;
+    const int day = dayKey(date);
+    const int year = day / 10000;
+    firstDay[bird] = std::min(firstDay[bird], day);
+    firstKey = std::min(firstKey, day);
+    latestKey = std::max(latestKey, day);
+    ++sightingsInYear[year];
+    birdsInYear[year].insert(bird);
+    fieldDays.insert(size_t(year) * 372 + (day / 100 % 100) * 31 + day % 100);
+}
+
+void Tally::merge(Tally& other)
+{
+    for (int b = 0; b < kBirdKeys; ++b)
+        firstDay[b] = std::min(firstDay[b], other.firstDay[b]);
+    birds.unite(other.birds);
+    for (int y = 0; y < kYears; ++y) {
+        if (other.birdsInYear[y].count() > 0)
+            birdsInYear[y].unite(other.birdsInYear[y]);
+        sightingsInYear[y] += other.sightingsInYear[y];
+    }
+    fieldDays.unite(other.fieldDays);
+    sightings += other.sightings;
+    firstKey = std::min(firstKey, other.firstKey);
+    latestKey = std::max(latestKey, other.latestKey);
+    for (auto& [key, place] : other.places.places) {
+        PlaceTally& mine = places.places[key];
+        if (mine.name.isEmpty())
+            mine.name = place.name;
+        mine.sightings += place.sightings;
+        mine.birds.unite(place.birds);
+    }
+}
+
+// Tallies the rows of query whose Sighting_ID lies in [from, to] through a read-only
+// connection of its own, so slices can run side by side.
+void scanSlice(const QString& path, const SqlQuery& query, qlonglong from, qlonglong to, Tally& tally)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db, query.text.toUtf8().constData(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        int index = 1;
+        for (const QVariant& value : query.parameters)
+            bindValue(stmt, index++, value);
+        sqlite3_bind_int64(stmt, index++, from);
+        sqlite3_bind_int64(stmt, index, to);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            tally.add(birdKey(sqlite3_column_int(stmt, 0)), sqlite3_column_text(stmt, 1),
+                      reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)), sqlite3_column_bytes(stmt, 2));
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_OK)
+        tally.error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+QString placeColumnOf(StatsRegionKind kind)
+{
+    switch (kind) {
+    case StatsRegionKind::World: return QStringLiteral("Country");
+    case StatsRegionKind::UsaCanada:
+    case StatsRegionKind::Country: return QStringLiteral("State");
+    case StatsRegionKind::State: return QStringLiteral("District");
+    case StatsRegionKind::County: return QStringLiteral("Site");
+    }
+    return QString();
+}
+
+// Sightings a slice reads at least: below that a thread costs more than it saves.
+constexpr qlonglong kSliceRows = 100000;
+constexpr int kMaxSlices = 8;
+
+} // namespace
+
+StatsNumbers statsNumbers(Database& db, const StatsRegion& region, int topPlaces)
+{
+    // One pass over the table in key order, split into slices of Sighting_ID that run on
+    // threads of their own; a GROUP BY or an index walk over a million rows costs more
+    // than one pass. Bird keys and years are tallied in arrays.
+    StatsNumbers numbers;
+    numbers.placeColumn = placeColumnOf(region.kind);
+    Statement bounds(db, QStringLiteral("SELECT MIN(Sighting_ID), MAX(Sighting_ID) FROM Sightings"));
+    if (!bounds.next() || bounds.value(0).isNull())
+        return numbers;
+    const qlonglong low = bounds.value(0).toLongLong();
+    const qlonglong high = bounds.value(1).toLongLong();
+    bounds.reset();
+
+    Parameters params;
+    const QString inRegion = regionCondition(region, params);
+    const QString range = QStringLiteral("Sighting_ID BETWEEN ?%1 AND ?%2").arg(params.values.size() + 1).arg(params.values.size() + 2);
+    const SqlQuery query(QStringLiteral("SELECT Bird_ID, Date, Sightings.") + numbers.placeColumn
+                             + QStringLiteral(" FROM Sightings NOT INDEXED") + where({inRegion, kHasBird, range}),
+                         params.values);
+    const qlonglong span = high - low + 1;
+    const int slices = int(std::clamp<qlonglong>(span / kSliceRows, 1, std::min(kMaxSlices, std::max(1, QThread::idealThreadCount()))));
+    std::vector<Tally> tallies(slices);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < slices; ++i) {
+        const qlonglong from = low + span * i / slices;
+        const qlonglong to = low + span * (i + 1) / slices - 1;
+        threads.emplace_back(scanSlice, db.path(), query, from, to, std::ref(tallies[i]));
+    }
+    for (std::thread& t : threads)
+        t.join();
+    Tally& all = tallies[0];
+    for (int i = 0; i < slices; ++i) {
+        if (!tallies[i].error.isEmpty())
+            throw SorviError(ErrEngine, tallies[i].error);
+        if (i > 0)
+            all.merge(tallies[i]);
+    }
+
+    QMap<int, int> lifersByDay;
+    std::vector<int> newInYear(kYears);
+    for (int bird = 0; bird < kBirdKeys; ++bird) {
+        if (all.firstDay[bird] != kNoDay) {
+            ++lifersByDay[all.firstDay[bird]];
+            ++newInYear[all.firstDay[bird] / 10000];
+        }
+    }
+    int total = 0;
+    for (auto it = lifersByDay.cbegin(); it != lifersByDay.cend(); ++it) {
+        total += it.value();
+        numbers.growth.append({dateOfKey(it.key()), it.value(), total});
+    }
+    numbers.undatedLifers = all.birds.count() - total;
+    numbers.lifeTotal = all.birds.count();
+    numbers.sightings = all.sightings;
+    numbers.days = all.fieldDays.count();
+    if (all.latestKey > 0) {
+        numbers.first = dateOfKey(all.firstKey);
+        numbers.latest = dateOfKey(all.latestKey);
+        for (int y = all.firstKey / 10000; y <= all.latestKey / 10000; ++y)
+            numbers.years.append({y, all.birdsInYear[y].count(), newInYear[y], all.sightingsInYear[y]});
+    }
+    for (const auto& [key, place] : all.places.places)
+        numbers.places.append({place.name, place.birds.count(), place.sightings});
+    std::sort(numbers.places.begin(), numbers.places.end(), [](const PlaceCount& a, const PlaceCount& b) {
+        if (a.species != b.species)
+            return a.species > b.species;
+        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    });
+    numbers.places = numbers.places.mid(0, topPlaces);
+    return numbers;
+}
+
+QList<qlonglong> liferSightings(Database& db, const StatsRegion& region, int year)
+{
+    Parameters params;
+    const QString inRegion = regionCondition(region, params);
+    const QString from = params.add(QDate(year, 1, 1));
+    const QString to = params.add(QDate(year, 12, 31));
+    const QString sql = QStringLiteral("WITH firsts(bird, first) AS (SELECT Bird_ID, MIN(Date) FROM Sightings")
+                        + where({inRegion, kHasBird}) + QStringLiteral(" GROUP BY Bird_ID) "
+                                                                       "SELECT MIN(Sightings.Sighting_ID) FROM firsts "
+                                                                       "JOIN Sightings ON Sightings.Bird_ID = firsts.bird "
+                                                                       "AND Sightings.Date = firsts.first")
+                        + where({inRegion, QStringLiteral("firsts.first BETWEEN ") + from + QStringLiteral(" AND ") + to})
+                        + QStringLiteral(" GROUP BY firsts.bird ORDER BY 1");
+    Statement rows(db, sql, params.values);
+    QList<qlonglong> ids;
+    while (rows.next())
+        ids.append(rows.value(0).toLongLong());
+    return ids;
+}
+
+Drill regionDrill(const StatsRegion& region)
+{
+    Parameters params;
+    return {SqlQuery(regionCondition(region, params), params.values), regionFormula(region)};
+}
+
+Drill yearDrill(const StatsRegion& region, int year)
+{
+    Parameters params;
+    const QString inRegion = regionCondition(region, params);
+    const QString from = params.add(QDate(year, 1, 1));
+    const QString to = params.add(QDate(year, 12, 31));
+    const QString condition = joined({inRegion, QStringLiteral("Sightings.Date BETWEEN ") + from + QStringLiteral(" AND ") + to},
+                                     QStringLiteral(" AND "));
+    const QString formula = joined({regionFormula(region),
+                                    QStringLiteral("{Sightings.Date} >= ") + formulaDate(QDate(year, 1, 1)),
+                                    QStringLiteral("{Sightings.Date} <= ") + formulaDate(QDate(year, 12, 31))},
+                                   QStringLiteral(" And "));
+    return {SqlQuery(condition, params.values), formula};
+}
+
+Drill placeDrill(const StatsRegion& region, const QString& column, const QString& place)
+{
+    Parameters params;
+    const QString inRegion = regionCondition(region, params);
+    const QString condition = joined({inRegion, QStringLiteral("Sightings.") + column + QStringLiteral(" = ") + params.add(place)},
+                                     QStringLiteral(" AND "));
+    const QString formula = joined({regionFormula(region),
+                                    QStringLiteral("{Sightings.") + column + QStringLiteral("} = ") + formulaLiteral(place)},
+                                   QStringLiteral(" And "));
+    return {SqlQuery(condition, params.values), formula};
+}
+
+Drill sightingsDrill(const QList<qlonglong>& sightingIds)
+{
+    // The list travels as one bound JSON array; the report gets one IN list.
+    QStringList numbers;
+    QStringList terms;
+    for (qlonglong id : sightingIds) {
+        numbers << QString::number(id);
+        terms << QStringLiteral("{Sightings.Sighting_ID} = '") + QString::number(id) + QLatin1Char('\'');
+    }
+    if (sightingIds.isEmpty())
+        return {SqlQuery(QStringLiteral("0")), QStringLiteral("{Sightings.Sighting_ID} = ''")};
+    const SqlQuery condition(QStringLiteral("Sightings.Sighting_ID IN (SELECT value FROM json_each(?1))"),
+                             {QString(QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']'))});
+    return {condition, terms.join(QStringLiteral(" Or "))};
+}
+
+SqlQuery drillQuery(const QString& baseQuery, const Drill& drill)
+{
+    if (drill.condition.text.isEmpty())
+        return SqlQuery(baseQuery + kDefaultOrder);
+    return SqlQuery(baseQuery + QStringLiteral("WHERE ") + drill.condition.text + kDefaultOrder, drill.condition.parameters);
+}
