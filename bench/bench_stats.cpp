@@ -47,19 +47,25 @@ void benchStats(BenchContext& ctx)
         });
     ctx.recordMs(QStringLiteral("stats.nam"), nam, QStringLiteral("[%1 species]").arg(window->numbers().lifeTotal));
     window->optRegion[int(StatsRegionKind::Country)]->click();
-    const QList<QListWidgetItem*> usa = window->lstRegion->findItems(QStringLiteral("USA"), Qt::MatchExactly);
-    const double country = ctx.medianMs(
-        [&] {
-            if (!usa.isEmpty())
-                window->lstRegion->setCurrentItem(usa.first());
-            settle();
-        },
-        [&] {
-            window->lstRegion->setCurrentRow(0);
-            settle();
-        });
-    ctx.recordMs(QStringLiteral("stats.country"), country,
-                 QStringLiteral("[%1 states]").arg(window->numbers().places.size()));
+    const auto chooseCountry = [&](const QString& name) {
+        const QList<QListWidgetItem*> found = window->lstRegion->findItems(name, Qt::MatchExactly);
+        return ctx.medianMs(
+            [&] {
+                if (!found.isEmpty())
+                    window->lstRegion->setCurrentItem(found.first());
+                settle();
+            },
+            [&] {
+                window->lstRegion->setCurrentRow(0);
+                settle();
+            });
+    };
+    const double usa = chooseCountry(QStringLiteral("USA"));
+    ctx.recordMs(QStringLiteral("stats.country"), usa,
+                 QStringLiteral("[%1 sightings]").arg(window->numbers().sightings));
+    const double peru = chooseCountry(QStringLiteral("Peru"));
+    ctx.recordMs(QStringLiteral("stats.peru"), peru,
+                 QStringLiteral("[%1 sightings]").arg(window->numbers().sightings));
 
     window->optRegion[int(StatsRegionKind::World)]->click();
     settle();
@@ -80,7 +86,9 @@ void benchStats(BenchContext& ctx)
     ctx.recordMs(QStringLiteral("stats.numbers"), world);
 
     QList<qlonglong> lifers;
-    const double drill = ctx.medianMs([&] { lifers = liferSightings(*ctx.db, StatsRegion(), 2010); });
+    // The first year brings the most new species.
+    const int firstYear = numbers.years.isEmpty() ? 2000 : numbers.years.first().year;
+    const double drill = ctx.medianMs([&] { lifers = liferSightings(*ctx.db, StatsRegion(), firstYear); });
     ctx.recordMs(QStringLiteral("stats.lifers"), drill, QStringLiteral("[%1 sightings]").arg(lifers.size()));
     window.reset();
 }

@@ -292,6 +292,9 @@ void scanSlice(const QString& path, const SqlQuery& query, qlonglong from, qlong
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Pages mapped rather than copied: this connection only reads.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_prepare_v2(db, query.text.toUtf8().constData(), -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
@@ -325,6 +328,21 @@ QString placeColumnOf(StatsRegionKind kind)
 // Sightings a slice reads at least: below that a thread costs more than it saves.
 constexpr qlonglong kSliceRows = 100000;
 constexpr int kMaxSlices = 8;
+// A region with at most this share of the table (1/n) is read through its index: each
+// of its rows costs a page lookup, dearer than dozens of rows of the plain pass.
+constexpr qlonglong kSmallRegionShare = 64;
+
+// True when the region's condition holds for at most limit sightings; counts through
+// the region's index and stops past limit.
+bool smallRegion(Database& db, const SqlQuery& region, qlonglong limit)
+{
+    QVariantList params = region.parameters;
+    params << limit + 1;
+    Statement count(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Sightings WHERE ") + region.text
+                            + QStringLiteral(" LIMIT ?") + QString::number(params.size()) + QLatin1Char(')'),
+                    params);
+    return count.next() && count.value(0).toLongLong() <= limit;
+}
 
 } // namespace
 
@@ -332,7 +350,8 @@ StatsNumbers statsNumbers(Database& db, const StatsRegion& region, int topPlaces
 {
     // One pass over the table in key order, split into slices of Sighting_ID that run on
     // threads of their own; a GROUP BY or an index walk over a million rows costs more
-    // than one pass. Bird keys and years are tallied in arrays.
+    // than one pass. A small region is read through its index instead. Bird keys and
+    // years are tallied in arrays.
     StatsNumbers numbers;
     numbers.placeColumn = placeColumnOf(region.kind);
     Statement bounds(db, QStringLiteral("SELECT MIN(Sighting_ID), MAX(Sighting_ID) FROM Sightings"));
@@ -344,12 +363,14 @@ StatsNumbers statsNumbers(Database& db, const StatsRegion& region, int topPlaces
 
     Parameters params;
     const QString inRegion = regionCondition(region, params);
+    const qlonglong span = high - low + 1;
+    const bool small = !inRegion.isEmpty() && smallRegion(db, SqlQuery(inRegion, params.values), span / kSmallRegionShare);
     const QString range = QStringLiteral("Sighting_ID BETWEEN ?%1 AND ?%2").arg(params.values.size() + 1).arg(params.values.size() + 2);
     const SqlQuery query(QStringLiteral("SELECT Bird_ID, Date, Sightings.") + numbers.placeColumn
-                             + QStringLiteral(" FROM Sightings NOT INDEXED") + where({inRegion, kHasBird, range}),
+                             + (small ? QStringLiteral(" FROM Sightings") : QStringLiteral(" FROM Sightings NOT INDEXED"))
+                             + where({inRegion, kHasBird, range}),
                          params.values);
-    const qlonglong span = high - low + 1;
-    const int slices = int(std::clamp<qlonglong>(span / kSliceRows, 1, std::min(kMaxSlices, std::max(1, QThread::idealThreadCount()))));
+    const int slices = small ? 1 : int(std::clamp<qlonglong>(span / kSliceRows, 1, std::min(kMaxSlices, std::max(1, QThread::idealThreadCount()))));
     std::vector<Tally> tallies(slices);
     std::vector<std::thread> threads;
     for (int i = 0; i < slices; ++i) {
