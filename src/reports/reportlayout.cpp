@@ -1,8 +1,8 @@
 #include "reportlayout.h"
 
 #include <QDate>
-#include <array>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLocale>
 #include <QPaintDevice>
 #include <QPainter>
@@ -15,24 +15,35 @@ constexpr double MarginX = 40;
 constexpr double MarginTop = 36;
 constexpr double MarginBottom = 32;
 constexpr double TitleHeight = 24;
+constexpr double TitleLineHeight = 18;
 constexpr double SubtitleHeight = 15;
 constexpr double HeadingGap = 8;
 constexpr double HeadingHeight = 16;
+constexpr double HeadingLineHeight = 11;
 constexpr double FooterHeight = 22;
 constexpr double RowHeight = 12.5;
+constexpr double RowLineHeight = 10.5;
 constexpr double GroupHeaderHeight = 21;
+constexpr double GroupLineHeight = 12.5;
+constexpr double GroupIndent = 12;
 constexpr double GroupFooterHeight = 17;
 constexpr double TotalsRuleHeight = 10;
 constexpr double TotalHeight = 15;
 constexpr double CellPad = 3;
+constexpr double BoxSide = 7.5;
+// Room left over for the difference between measured and painted widths (hinting).
+constexpr double Slack = 1.03;
 
 constexpr double BodyPt = 9;
 constexpr double TitlePt = 15;
 constexpr double SmallPt = 7.5;
+constexpr double GroupPt = BodyPt + 1;
 
-double headerHeight(const ReportData& d)
+const QString kContinued = QStringLiteral(" (continued)");
+
+QString printedText()
 {
-    return TitleHeight + (d.subtitle.isEmpty() ? 0 : SubtitleHeight) + HeadingGap + HeadingHeight;
+    return QStringLiteral("Printed ") + QLocale::c().toString(QDate::currentDate(), QStringLiteral("d MMMM yyyy"));
 }
 
 // Converts layout points to the painter's device for one page.
@@ -46,8 +57,7 @@ struct PageScale {
     QFont font(double pt, bool bold = false, bool italic = false) const
     {
         QFont f;
-        f.setFamilies({QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"),
-                       QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"), QStringLiteral("Helvetica")});
+        f.setFamilies(TextMeasure::families());
         f.setPointSizeF(pt * s * 72.0 / dpi);
         f.setBold(bold);
         f.setItalic(italic);
@@ -55,55 +65,28 @@ struct PageScale {
     }
 };
 
-// Font metrics with the advances of the printable ASCII characters, so that most cells
-// are placed without shaping their text twice (once to measure, once to draw).
-struct CellFont {
-    CellFont(const QFont& font, QPaintDevice* device) : fm(font, device) {}
-
-    // The width of an ASCII text as the sum of its advances (kerning only narrows it);
-    // -1 for any other text.
-    double asciiWidth(const QString& text) const
-    {
-        if (m_advance[0] < 0)
-            for (char16_t c = 32; c < 127; ++c)
-                m_advance[c - 32] = fm.horizontalAdvance(QChar(c));
-        double w = 0;
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u < 32 || u > 126)
-                return -1;
-            w += m_advance[u - 32];
-        }
-        return w;
-    }
-    QFontMetricsF fm;
-
-private:
-    mutable std::array<double, 95> m_advance{-1};
-};
-
-// Draws text left, right or centred in [left, right), shortened with "…" when too wide.
-void cellText(QPainter& p, const CellFont& font, const QString& text, double left, double right,
-              double baseline, Qt::Alignment align)
+// Draws one line of text left, right or centred in [left, right) of device space; a text
+// a little wider than measured runs into the cell's padding rather than being cut.
+void drawLine(QPainter& p, const QString& text, double left, double right, double baseline, Qt::Alignment align)
 {
     if (text.isEmpty())
         return;
-    const double room = right - left;
-    QString shown = text;
-    double w = font.asciiWidth(text);
-    if (w < 0 || w > room) {
-        w = font.fm.horizontalAdvance(shown);
-        if (w > room) {
-            shown = font.fm.elidedText(text, Qt::ElideRight, room);
-            w = font.fm.horizontalAdvance(shown);
-        }
-    }
     double x = left;
-    if (align & Qt::AlignRight)
-        x = right - w;
-    else if (align & Qt::AlignHCenter)
-        x = left + (room - w) / 2;
-    p.drawText(QPointF(x, baseline), shown);
+    if (align & (Qt::AlignRight | Qt::AlignHCenter)) {
+        const double w = QFontMetricsF(p.font(), p.device()).horizontalAdvance(text);
+        x = align & Qt::AlignRight ? right - w : left + (right - left - w) / 2;
+    }
+    p.drawText(QPointF(x, baseline), text);
+}
+
+// Lines one below the other from the first baseline on.
+void drawLines(QPainter& p, const QStringList& lines, double left, double right, double baseline, double step,
+               Qt::Alignment align)
+{
+    for (const QString& line : lines) {
+        drawLine(p, line, left, right, baseline, align);
+        baseline += step;
+    }
 }
 
 QString groupText(const QString& pattern, const QString& value, int count)
@@ -114,10 +97,73 @@ QString groupText(const QString& pattern, const QString& value, int count)
     return out;
 }
 
+// The widest text a date column shows: its format over the twelve months.
+QString widestDate(const TemplateColumn& column, const TextMeasure& measure)
+{
+    QString widest;
+    double w = -1;
+    for (int month = 1; month <= 12; ++month) {
+        const QString text = displayText(QDate(2000, month, 28), column);
+        if (const double tw = measure.width(text); tw > w) {
+            w = tw;
+            widest = text;
+        }
+    }
+    return widest;
+}
+
+double longestWord(const QString& text, const TextMeasure& measure)
+{
+    double w = 0;
+    for (const QString& word : text.split(QLatin1Char(' ')))
+        w = std::max(w, measure.width(word));
+    return w;
+}
+
+// Widths that add up to room. Where every column fits at its natural width, the room
+// left over is shared by the template's proportions. Where not, the room is shared by
+// those proportions, except that a column never gets more than its natural width (what it
+// does not need goes to the others) nor less than its minimum; the columns held below
+// their natural width wrap.
+std::vector<double> fitWidths(const std::vector<double>& natural, const std::vector<double>& minimum,
+                              const std::vector<double>& share, double room)
+{
+    const size_t n = natural.size();
+    double sum = 0, shares = 0;
+    for (size_t c = 0; c < n; ++c) {
+        sum += natural[c];
+        shares += share[c];
+    }
+    std::vector<double> width = natural;
+    if (sum <= room) {
+        for (size_t c = 0; c < n; ++c)
+            width[c] += (room - sum) * share[c] / shares;
+        return width;
+    }
+    std::vector<bool> fixed(n, false);
+    double left = room, flexShares = shares;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t c = 0; c < n; ++c) {
+            if (!fixed[c] && natural[c] <= left * share[c] / flexShares) {
+                fixed[c] = true;
+                left -= natural[c];
+                flexShares -= share[c];
+                changed = true;
+            }
+        }
+    }
+    for (size_t c = 0; c < n; ++c)
+        if (!fixed[c])
+            width[c] = std::max(minimum[c], left * share[c] / flexShares);
+    return width;
+}
+
 } // namespace
 
 ReportLayout::ReportLayout(std::shared_ptr<const ReportData> data, const QSizeF& pageSize)
-    : m_data(std::move(data)), m_pageSize(pageSize)
+    : m_data(std::move(data)), m_pageSize(pageSize), m_body(BodyPt), m_bold(BodyPt, true), m_group(GroupPt, true),
+      m_title(TitlePt, true), m_small(SmallPt)
 {
     build();
 }
@@ -131,9 +177,10 @@ QPageLayout ReportLayout::defaultPageLayout(const ReportTemplate& t)
 
 double ReportLayout::itemHeight(const Item& item) const
 {
+    const int more = item.lines - 1;
     switch (item.kind) {
-    case Item::GroupHeader: return GroupHeaderHeight;
-    case Item::Row: return RowHeight;
+    case Item::GroupHeader: return GroupHeaderHeight + more * GroupLineHeight;
+    case Item::Row: return RowHeight + more * RowLineHeight;
     case Item::GroupFooter: return GroupFooterHeight;
     case Item::TotalsRule: return TotalsRuleHeight;
     case Item::Total:
@@ -152,16 +199,148 @@ int ReportLayout::openGroups(const Item& item) const
     }
 }
 
+double ReportLayout::columnRoom(int column) const
+{
+    return (m_colX[size_t(column) + 1] - m_colX[size_t(column)] - 2 * CellPad) / Slack;
+}
+
+double ReportLayout::headerHeight() const
+{
+    int headingLines = 1;
+    for (const QStringList& lines : m_headingLines)
+        headingLines = std::max(headingLines, int(lines.size()));
+    return TitleHeight + (m_titleLines.size() - 1) * TitleLineHeight + (m_data->subtitle.isEmpty() ? 0 : SubtitleHeight)
+         + HeadingGap + HeadingHeight + (headingLines - 1) * HeadingLineHeight;
+}
+
+QStringList ReportLayout::cellLines(int row, int column) const
+{
+    const QString text = m_data->cellText(row, column);
+    if (m_rowLines.empty() || m_rowLines[size_t(row)] == 1)
+        return {text};
+    return m_body.wrap(text, columnRoom(column));
+}
+
+QString ReportLayout::groupHeading(int level, int firstRow) const
+{
+    return groupText(m_data->tmpl.groups.at(level).header, m_data->groupValue(level, firstRow), 0);
+}
+
 void ReportLayout::build()
+{
+    sizeColumns();
+    sizeHeader();
+    buildItems();
+    splitPages();
+}
+
+std::vector<std::vector<float>> ReportLayout::valueWidths(const std::vector<int>& columns) const
+{
+    // One pass over the rows, in the order they lie in memory.
+    const ReportData& d = *m_data;
+    std::vector<std::vector<float>> widths(columns.size());
+    for (auto& w : widths)
+        w.reserve(size_t(d.rowCount()));
+    const QMetaType text = QMetaType::fromType<QString>();
+    for (int r = 0; r < d.rowCount(); ++r) {
+        const QVariantList& row = d.rows.at(r);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const QVariant& value = row.at(d.columnSlot.at(columns[i]));
+            const double w = value.metaType() == text ? m_body.width(*static_cast<const QString*>(value.constData()))
+                                                      : m_body.width(d.cellText(r, columns[i]));
+            widths[i].push_back(float(w));
+        }
+    }
+    return widths;
+}
+
+void ReportLayout::sizeColumns()
+{
+    const ReportData& d = *m_data;
+    const QList<TemplateColumn>& columns = d.tmpl.columns;
+    const size_t n = size_t(columns.size());
+    std::vector<double> natural(n, 0), minimum(n, 0), share(n, 0);
+    // Plain value columns are measured row by row; dates and numbers by their widest form.
+    std::vector<int> measuredColumns;
+    for (size_t c = 0; c < n; ++c)
+        if (columns.at(int(c)).value == TemplateColumn::Value::Field && columns.at(int(c)).format != TemplateColumn::Format::Date)
+            measuredColumns.push_back(int(c));
+    std::vector<std::vector<float>> cellWidth(n);
+    std::vector<std::vector<float>> measured = valueWidths(measuredColumns);
+    for (size_t i = 0; i < measuredColumns.size(); ++i)
+        cellWidth[size_t(measuredColumns[i])] = std::move(measured[i]);
+    for (size_t c = 0; c < n; ++c) {
+        const TemplateColumn& col = columns.at(int(c));
+        share[c] = col.width;
+        double content = 0;
+        switch (col.value) {
+        case TemplateColumn::Value::ReportNumber:
+            content = m_body.width(QString::number(d.rowCount()));
+            break;
+        case TemplateColumn::Value::GroupNumber:
+            content = m_body.width(QString::number(d.groupNumber.isEmpty() ? 0 : *std::max_element(d.groupNumber.begin(), d.groupNumber.end())));
+            break;
+        case TemplateColumn::Value::Box:
+            content = BoxSide;
+            break;
+        case TemplateColumn::Value::Line:
+            break;
+        case TemplateColumn::Value::Field:
+            if (col.format == TemplateColumn::Format::Date) {
+                content = m_body.width(widestDate(col, m_body));
+                break;
+            }
+            for (const float w : cellWidth[c])
+                content = std::max(content, double(w));
+            break;
+        }
+        const double heading = m_bold.width(col.heading);
+        natural[c] = std::max(content, heading) * Slack + 2 * CellPad;
+        minimum[c] = std::min(natural[c], std::max(longestWord(col.heading, m_bold), BoxSide) * Slack + 2 * CellPad);
+    }
+    const std::vector<double> width = fitWidths(natural, minimum, share, m_pageSize.width() - 2 * MarginX);
+    m_colX.assign(1, MarginX);
+    for (const double w : width)
+        m_colX.push_back(m_colX.back() + w);
+
+    // Rows whose values are wider than their columns get more lines.
+    for (size_t c = 0; c < n; ++c) {
+        const double room = columnRoom(int(c));
+        QHash<QString, int> lineCounts;   // by text, as the widths
+        for (size_t r = 0; r < cellWidth[c].size(); ++r) {
+            if (cellWidth[c][r] <= room + 0.01)
+                continue;
+            if (m_rowLines.empty())
+                m_rowLines.assign(size_t(d.rowCount()), 1);
+            const QString text = d.cellText(int(r), int(c));
+            auto known = lineCounts.constFind(text);
+            if (known == lineCounts.constEnd())
+                known = lineCounts.insert(text, m_body.lineCount(text, room));
+            m_rowLines[r] = quint8(std::clamp(*known, int(m_rowLines[r]), 255));
+        }
+    }
+}
+
+void ReportLayout::sizeHeader()
+{
+    m_headingLines.clear();
+    for (int c = 0; c < m_data->tmpl.columns.size(); ++c)
+        m_headingLines.append(m_bold.wrap(m_data->tmpl.columns.at(c).heading, columnRoom(c)));
+    const double room = m_pageSize.width() - 2 * MarginX - m_small.width(printedText()) - 12;
+    m_titleLines = m_title.wrap(m_data->title, room / Slack);
+}
+
+void ReportLayout::buildItems()
 {
     const ReportData& d = *m_data;
     const int groups = int(d.groupSlot.size());
+    const double width = m_pageSize.width() - 2 * MarginX;
     m_items.reserve(size_t(d.rowCount()) + 16);
     std::vector<int> groupStart(size_t(groups), 0);
     auto closeGroups = [&](int fromLevel, int endRow) {
         for (int g = groups - 1; g >= fromLevel; --g)
             if (!d.tmpl.groups.at(g).footer.isEmpty())
-                m_items.push_back({Item::GroupFooter, quint8(g), groupStart[size_t(g)], endRow - groupStart[size_t(g)]});
+                m_items.push_back({Item::GroupFooter, quint8(g), 1, groupStart[size_t(g)], endRow - groupStart[size_t(g)]});
     };
     for (int r = 0; r < d.rowCount(); ++r) {
         const int level = d.breakLevel(r);
@@ -169,26 +348,32 @@ void ReportLayout::build()
             closeGroups(level, r);
         for (int g = level; g < groups; ++g) {
             groupStart[size_t(g)] = r;
-            m_items.push_back({Item::GroupHeader, quint8(g), r, 0});
+            const int lines = m_group.lineCount(groupHeading(g, r), (width - g * GroupIndent) / Slack);
+            m_items.push_back({Item::GroupHeader, quint8(g), quint8(std::min(lines, 255)), r, 0});
         }
-        m_items.push_back({Item::Row, 0, r, 0});
+        m_items.push_back({Item::Row, 0, m_rowLines.empty() ? quint8(1) : m_rowLines[size_t(r)], r, 0});
     }
     if (d.rowCount() > 0)
         closeGroups(0, d.rowCount());
     else
-        m_items.push_back({Item::Empty, 0, 0, 0});
+        m_items.push_back({Item::Empty, 0, 1, 0, 0});
     if (!d.tmpl.totals.isEmpty()) {
-        m_items.push_back({Item::TotalsRule, 0, 0, 0});
+        m_items.push_back({Item::TotalsRule, 0, 1, 0, 0});
         for (int i = 0; i < d.tmpl.totals.size(); ++i)
-            m_items.push_back({Item::Total, 0, i, 0});
+            m_items.push_back({Item::Total, 0, 1, i, 0});
     }
+}
 
-    const double bodyTop = MarginTop + headerHeight(d);
+void ReportLayout::splitPages()
+{
+    const int groups = int(m_data->groupSlot.size());
+    const double width = m_pageSize.width() - 2 * MarginX;
+    const double bodyTop = MarginTop + headerHeight();
     const double bodyBottom = m_pageSize.height() - MarginBottom - FooterHeight;
     const double room = std::max(bodyBottom - bodyTop, RowHeight * 2);
+    std::vector<int> groupStart(size_t(groups), 0);
     double y = 0;
     m_pageStart.push_back(0);
-    std::fill(groupStart.begin(), groupStart.end(), 0);
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i].kind == Item::GroupHeader)
             groupStart[size_t(m_items[i].level)] = m_items[i].row;
@@ -201,7 +386,12 @@ void ReportLayout::build()
             const int open = openGroups(m_items[i]);
             m_pageGroupRows.insert(m_pageGroupRows.end(), groupStart.begin(), groupStart.begin() + open);
             m_pageGroupFirst.push_back(int(m_pageGroupRows.size()) - open);
-            y = open * GroupHeaderHeight;
+            y = 0;
+            for (int g = 0; g < open; ++g) {
+                const int lines = m_group.lineCount(groupHeading(g, groupStart[size_t(g)]) + kContinued,
+                                                    (width - g * GroupIndent) / Slack);
+                y += GroupHeaderHeight + (lines - 1) * GroupLineHeight;
+            }
         }
         y += itemHeight(m_items[i]);
     }
@@ -226,31 +416,24 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
     QPen rule(ink);
     rule.setWidthF(sc.len(0.8));
 
-    // Page header: the heading, the print date, the subtitle.
     const QFont titleFont = sc.font(TitlePt, true);
     const QFont smallFont = sc.font(SmallPt);
     const QFont bodyFont = sc.font(BodyPt);
     const QFont boldFont = sc.font(BodyPt, true);
-    const QFont groupFont = sc.font(BodyPt + 1, true);
+    const QFont groupFont = sc.font(GroupPt, true);
     const QFont italicFont = sc.font(BodyPt, false, true);
-    const CellFont smallFm(smallFont, p.device());
-    const CellFont bodyFm(bodyFont, p.device());
-    const CellFont boldFm(boldFont, p.device());
-    const CellFont groupFm(groupFont, p.device());
-    const CellFont italicFm(italicFont, p.device());
-    const CellFont titleFm(titleFont, p.device());
-
     const double left = MarginX, right = pageW - MarginX;
-    const QString printed = QStringLiteral("Printed ") + QLocale::c().toString(QDate::currentDate(), QStringLiteral("d MMMM yyyy"));
+    const double width = right - left;
+
+    // Page header: the heading (wrapped, never cut), the print date, the subtitle.
     double y = MarginTop + 16;
     p.setPen(grey);
     p.setFont(smallFont);
-    const double dateW = smallFm.fm.horizontalAdvance(printed);
-    p.drawText(QPointF(sc.x(right) - dateW, sc.y(y)), printed);
+    drawLine(p, printedText(), sc.x(left), sc.x(right), sc.y(y), Qt::AlignRight);
     p.setPen(ink);
     p.setFont(titleFont);
-    cellText(p, titleFm, d.title, sc.x(left), sc.x(right) - dateW - sc.len(12), sc.y(y), Qt::AlignLeft);
-    y = MarginTop + TitleHeight;
+    drawLines(p, m_titleLines, sc.x(left), sc.x(right), sc.y(y), sc.len(TitleLineHeight), Qt::AlignLeft);
+    y = MarginTop + TitleHeight + (m_titleLines.size() - 1) * TitleLineHeight;
     if (!d.subtitle.isEmpty()) {
         p.setFont(bodyFont);
         p.drawText(QPointF(sc.x(left), sc.y(y + 9)), d.subtitle);
@@ -259,22 +442,14 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
     y += HeadingGap;
 
     // Column headings, on every page.
-    double total = 0;
-    for (const TemplateColumn& c : t.columns)
-        total += c.width;
-    std::vector<double> colX;
-    colX.reserve(size_t(t.columns.size()) + 1);
-    double x = left;
-    for (const TemplateColumn& c : t.columns) {
-        colX.push_back(x);
-        x += (right - left) * c.width / total;
-    }
-    colX.push_back(right);
     p.setFont(boldFont);
-    for (int c = 0; c < t.columns.size(); ++c)
-        cellText(p, boldFm, t.columns.at(c).heading, sc.x(colX[size_t(c)] + CellPad), sc.x(colX[size_t(c) + 1] - CellPad),
-                 sc.y(y + 11), t.columns.at(c).align);
-    y += HeadingHeight;
+    int headingLines = 1;
+    for (int c = 0; c < t.columns.size(); ++c) {
+        drawLines(p, m_headingLines.at(c), sc.x(m_colX[size_t(c)] + CellPad), sc.x(m_colX[size_t(c) + 1] - CellPad),
+                  sc.y(y + 11), sc.len(HeadingLineHeight), t.columns.at(c).align);
+        headingLines = std::max(headingLines, int(m_headingLines.at(c).size()));
+    }
+    y += HeadingHeight + (headingLines - 1) * HeadingLineHeight;
     p.setPen(rule);
     p.drawLine(QPointF(sc.x(left), sc.y(y - 2)), QPointF(sc.x(right), sc.y(y - 2)));
 
@@ -287,15 +462,19 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
     p.setFont(bodyFont);
     bool bodyFontSet = true;   // rows are the most items: set their font only after others
     p.setPen(ink);
+    const auto groupLines = [&](const QString& text, int level) {
+        return m_group.wrap(text, (width - level * GroupIndent) / Slack);
+    };
     // A page that starts inside groups repeats their headings.
     if (const int open = openGroups(m_items[size_t(first)]); open > 0) {
         p.setFont(groupFont);
         bodyFontSet = false;
         for (int g = 0; g < open; ++g) {
             const int groupRow = m_pageGroupRows[size_t(m_pageGroupFirst[size_t(page) - 1] + g)];
-            cellText(p, groupFm, groupText(t.groups.at(g).header, d.groupValue(g, groupRow), 0) + QStringLiteral(" (continued)"), sc.x(left + g * 12),
-                     sc.x(right), sc.y(y + GroupHeaderHeight - 6), Qt::AlignLeft);
-            y += GroupHeaderHeight;
+            const QStringList lines = groupLines(groupHeading(g, groupRow) + kContinued, g);
+            drawLines(p, lines, sc.x(left + g * GroupIndent), sc.x(right), sc.y(y + GroupHeaderHeight - 6),
+                      sc.len(GroupLineHeight), Qt::AlignLeft);
+            y += GroupHeaderHeight + (lines.size() - 1) * GroupLineHeight;
         }
     }
     for (int i = first; i < last; ++i) {
@@ -304,21 +483,20 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
         switch (item.kind) {
         case Item::Row: {
             if (band++ % 2 == 1)
-                p.fillRect(QRectF(sc.x(left), sc.y(y), sc.len(right - left), sc.len(RowHeight)), shade);
+                p.fillRect(QRectF(sc.x(left), sc.y(y), sc.len(width), sc.len(h)), shade);
             if (!bodyFontSet) {
                 p.setFont(bodyFont);
                 bodyFontSet = true;
             }
             for (int c = 0; c < t.columns.size(); ++c) {
                 const TemplateColumn& col = t.columns.at(c);
-                const double cl = colX[size_t(c)] + CellPad, cr = colX[size_t(c) + 1] - CellPad;
+                const double cl = m_colX[size_t(c)] + CellPad, cr = m_colX[size_t(c) + 1] - CellPad;
                 if (col.value == TemplateColumn::Value::Box) {
-                    const double side = 7.5;
-                    const double bx = col.align & Qt::AlignHCenter ? (cl + cr - side) / 2 : cl;
+                    const double bx = col.align & Qt::AlignHCenter ? (cl + cr - BoxSide) / 2 : cl;
                     QPen boxPen(ink);
                     boxPen.setWidthF(sc.len(0.6));
                     p.setPen(boxPen);
-                    p.drawRect(QRectF(sc.x(bx), sc.y(y + (RowHeight - side) / 2), sc.len(side), sc.len(side)));
+                    p.drawRect(QRectF(sc.x(bx), sc.y(y + (RowHeight - BoxSide) / 2), sc.len(BoxSide), sc.len(BoxSide)));
                     p.setPen(ink);
                     continue;
                 }
@@ -330,7 +508,7 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
                     p.setPen(ink);
                     continue;
                 }
-                cellText(p, bodyFm, d.cellText(item.row, c), sc.x(cl), sc.x(cr), sc.y(y + rowAscent), col.align);
+                drawLines(p, cellLines(item.row, c), sc.x(cl), sc.x(cr), sc.y(y + rowAscent), sc.len(RowLineHeight), col.align);
             }
             break;
         }
@@ -338,20 +516,20 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
             band = 0;
             p.setFont(groupFont);
             bodyFontSet = false;
-            cellText(p, groupFm, groupText(t.groups.at(item.level).header, d.groupValue(item.level, item.row), 0), sc.x(left + item.level * 12), sc.x(right), sc.y(y + h - 6), Qt::AlignLeft);
+            drawLines(p, groupLines(groupHeading(item.level, item.row), item.level), sc.x(left + item.level * GroupIndent),
+                      sc.x(right), sc.y(y + GroupHeaderHeight - 6), sc.len(GroupLineHeight), Qt::AlignLeft);
             break;
         }
         case Item::GroupFooter: {
             p.setFont(italicFont);
             bodyFontSet = false;
-            const QString value = d.groupValue(item.level, item.row);
             QPen thin(grey);
             thin.setWidthF(sc.len(0.4));
             p.setPen(thin);
             p.drawLine(QPointF(sc.x(left), sc.y(y + 2)), QPointF(sc.x(right), sc.y(y + 2)));
             p.setPen(ink);
-            cellText(p, italicFm, groupText(t.groups.at(item.level).footer, value, item.count), sc.x(left + item.level * 12),
-                     sc.x(right), sc.y(y + 12), Qt::AlignLeft);
+            const QString text = groupText(t.groups.at(item.level).footer, d.groupValue(item.level, item.row), item.count);
+            drawLine(p, text, sc.x(left + item.level * GroupIndent), sc.x(right), sc.y(y + 12), Qt::AlignLeft);
             break;
         }
         case Item::TotalsRule:
@@ -364,7 +542,7 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
             bodyFontSet = false;
             QString text = t.totals.at(item.row).text;
             text.replace(QLatin1String("{count}"), QString::number(d.totalCount(item.row)));
-            cellText(p, boldFm, text, sc.x(left), sc.x(right), sc.y(y + 11), Qt::AlignLeft);
+            drawLine(p, text, sc.x(left), sc.x(right), sc.y(y + 11), Qt::AlignLeft);
             break;
         }
         case Item::Empty:
@@ -385,8 +563,7 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
     p.setPen(grey);
     p.setFont(smallFont);
     const QString pageText = QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount());
-    const double pw = smallFm.fm.horizontalAdvance(pageText);
-    p.drawText(QPointF(sc.x(right) - pw, sc.y(fy + 11)), pageText);
-    cellText(p, smallFm, d.footer, sc.x(left), sc.x(right) - pw - sc.len(12), sc.y(fy + 11), Qt::AlignLeft);
+    drawLine(p, pageText, sc.x(left), sc.x(right), sc.y(fy + 11), Qt::AlignRight);
+    drawLine(p, d.footer, sc.x(left), sc.x(right), sc.y(fy + 11), Qt::AlignLeft);
     p.restore();
 }

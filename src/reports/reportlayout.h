@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reportdata.h"
+#include "textmeasure.h"
 
 #include <QPageLayout>
 #include <QSizeF>
@@ -11,9 +12,12 @@ class QPainter;
 class QRectF;
 
 // Splits a report into pages of one size and paints any page into any QPainter: the
-// preview, the printer and PDF all go through paintPage(). Splitting is one pass of
-// integer arithmetic over the rows (no text is measured), so a large report shows its
-// first page at once.
+// preview, the printer and PDF all go through paintPage(). Columns are as wide as their
+// longest value (and heading) where the line has room; where it has not, the widest
+// columns share what is left and their long values wrap onto more lines. Headings are
+// never cut: a long title or group heading wraps too. Building is one pass over the
+// rows that measures their texts from cached advances, then one pass of arithmetic that
+// splits the pages, so a large report shows its first page at once.
 class ReportLayout {
 public:
     // pageSize in points (1/72 inch), the whole sheet; the layout keeps its own margins.
@@ -34,6 +38,7 @@ private:
         enum Kind : quint8 { GroupHeader, Row, GroupFooter, TotalsRule, Total, Empty };
         Kind kind;
         quint8 level;
+        quint8 lines;  // text lines: a wrapped group heading or row
         int row;       // the row it belongs to; GroupHeader, GroupFooter: the group's first row;
                        // Total: the total's index
         int count;     // GroupFooter: rows in the group
@@ -42,9 +47,26 @@ private:
     // The group levels still open at an item, whose headings a new page repeats.
     int openGroups(const Item& item) const;
     void build();
+    void buildItems();
+    void sizeColumns();
+    // The measured width of each value column's text (by column index) in every row.
+    std::vector<std::vector<float>> valueWidths(const std::vector<int>& columns) const;
+    void sizeHeader();
+    void splitPages();
+    // What a cell shows, and its lines in its column.
+    QStringList cellLines(int row, int column) const;
+    QString groupHeading(int level, int firstRow) const;
+    // The width a column's text may measure (a little less than the column's room).
+    double columnRoom(int column) const;
+    double headerHeight() const;
 
     std::shared_ptr<const ReportData> m_data;
     QSizeF m_pageSize;
+    TextMeasure m_body, m_bold, m_group, m_title, m_small;
+    std::vector<double> m_colX;      // column edges in points, one more than columns
+    std::vector<quint8> m_rowLines;  // lines per row; empty while every row has one
+    QList<QStringList> m_headingLines;   // per column
+    QStringList m_titleLines;
     std::vector<Item> m_items;
     std::vector<int> m_pageStart;   // first item of each page
     // For each page after the first, the first rows of the groups open at its start.
