@@ -114,7 +114,11 @@ std::shared_ptr<Database> openAppDatabase(const QString& path, QWidget* parent)
     // Held again only once the file is open for writing.
     appState().databaseLock.reset();
     OpenMode mode = OpenMode::ReadWrite;
-    if (!lock->tryLock()) {
+    if (!lock->tryLock() && !lock->heldByAnother()) {
+        // No lock file can be written there (a missing or read-only folder): opening the
+        // database says what is wrong.
+        lock.reset();
+    } else if (!lock->isLocked()) {
         const QString holder = lock->holder();
         const QString question =
             QStringLiteral("'%1' is open already in another Sorvi%2.\n\nTwo programs writing one file overwrite each "

@@ -21,6 +21,11 @@ bool DatabaseLock::isLocked() const
     return m_lock->isLocked();
 }
 
+bool DatabaseLock::heldByAnother() const
+{
+    return m_lock->error() == QLockFile::LockFailedError;
+}
+
 QString DatabaseLock::holder() const
 {
     qint64 pid = 0;

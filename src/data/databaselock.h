@@ -20,6 +20,9 @@ public:
     bool tryLock();
     bool isLocked() const;
     QString lockPath() const { return m_lockPath; }
+    // After tryLock() failed: true when a live process holds the lock, false when the lock
+    // file could not be written at all (no such folder, a read-only one).
+    bool heldByAnother() const;
     // Who holds it, after tryLock() failed: "host, process 1234"; empty if unknown.
     QString holder() const;
 

@@ -255,6 +255,19 @@ private slots:
         QCOMPARE(m_prompts->prompts.size(), 1);   // only the read-only question
     }
 
+    void databaseInAMissingFolderIsOneMessage()
+    {
+        const QString missing = m_app->folder() + QStringLiteral("gone/");
+        QPointer<FrmSplash> splash = startUp(AppPaths::portable(missing), [this] {
+            m_main = new FrmMain(std::make_unique<FakeFactory>(m_log));
+            return m_main.data();
+        });
+        QTRY_VERIFY(!splash);
+        QCOMPARE(m_prompts->prompts.size(), 1);
+        QVERIFY2(m_prompts->prompts[0].text.startsWith(QStringLiteral(" 3024 - ")), qPrintable(m_prompts->prompts[0].text));
+        QVERIFY(!appState().appDatabase);
+    }
+
     void firstStartOfTheDayBacksUpOnce()
     {
         start();

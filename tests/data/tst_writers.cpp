@@ -66,9 +66,16 @@ void TstWriters::secondLockIsRefusedUntilReleased()
     QVERIFY2(second.holder().endsWith(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())),
              qPrintable(second.holder()));
 
+    QVERIFY(second.heldByAnother());
+
     first.reset();
     QVERIFY(!QFile::exists(app.databasePath() + QStringLiteral(".lock")));
     QVERIFY(second.tryLock());
+
+    // A folder that is not there holds no lock: nobody else has it either.
+    DatabaseLock nowhere(app.folder() + QStringLiteral("missing/Master.mdb"));
+    QVERIFY(!nowhere.tryLock());
+    QVERIFY(!nowhere.heldByAnother());
 }
 
 void TstWriters::staleLockIsTakenOver()
