@@ -9,8 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QShortcut>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
 #include <QToolButton>
 
 DataNavigator::DataNavigator(BoundView& view, QWidget* parent)
@@ -92,28 +90,24 @@ void DataNavigator::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void DataNavigator::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    if (!hasFocus())
-        return;
-    QStylePainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = m_caption->geometry().adjusted(2, 2, -2, -2);
-    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
-}
-
 void DataNavigator::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    update();
+    showFocus(true);
 }
 
 void DataNavigator::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    update();
+    showFocus(false);
+}
+
+void DataNavigator::showFocus(bool focused)
+{
+    // The caption shows the keyboard is on the bar, as a selected entry would.
+    m_caption->setAutoFillBackground(focused);
+    m_caption->setBackgroundRole(focused ? QPalette::Highlight : QPalette::Window);
+    m_caption->setForegroundRole(focused ? QPalette::HighlightedText : QPalette::WindowText);
 }
 
 void DataNavigator::move(Step step)

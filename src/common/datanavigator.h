@@ -20,13 +20,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     enum class Step { First, Previous, Next, Last };
     void move(Step step);
+    void showFocus(bool focused);
     BoundView& m_view;
     QLabel* m_caption;
 };
