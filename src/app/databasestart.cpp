@@ -5,7 +5,10 @@
 #include "data/database.h"
 #include "data/errors.h"
 #include "data/schema.h"
+#include "exchange/accessreader.h"
 #include "exchange/backup.h"
+#include "exchange/oldconversion.h"
+#include "transfer/olddatabasetransfer.h"
 
 #include <QDir>
 #include <QLocale>
@@ -63,6 +66,56 @@ std::shared_ptr<Database> offerNewestBackup(const QString& path, const SorviErro
         return Database::open(path);
     } catch (const SorviError& e) {
         showFailure(e, parent);
+        return nullptr;
+    }
+}
+
+bool isAccessFile(const QString& path)
+{
+    try {
+        AccessReader::inspect(path);
+        return true;
+    } catch (const SorviError&) {
+        return false;
+    }
+}
+
+// An Access Master.mdb: converted in place if the birder wants it, then opened.
+std::shared_ptr<Database> offerConversion(const QString& path, QWidget* parent)
+{
+    const QString question =
+        QStringLiteral("'%1' is a Microsoft Access database from the older bird-listing program.\n\nSorvi can convert "
+                       "it: its records go into a new Sorvi database under the same name, and the Access file is kept "
+                       "unchanged beside it.\n\nConvert it?")
+            .arg(native(path));
+    if (!ask(question, parent))
+        return nullptr;
+    try {
+        OldDatabase old;
+        if (!readOldFile(oldFileReader(), path, kProgramName, old, parent))
+            return nullptr;
+        QString original;
+        const bool done = runConversion(kProgramName, parent, [&](const ConversionProgress& progress) {
+            original = convertOldFileInPlace(path, [&old](const QString&) { return old; },
+                                             appState().paths.starterDatabaseFile(), progress);
+            return !original.isEmpty();
+        });
+        if (!done) {
+            tell(QStringLiteral("The conversion was cancelled; '%1' is unchanged. Sorvi starts without data.")
+                     .arg(native(path)),
+                 parent);
+            return nullptr;
+        }
+        std::shared_ptr<Database> db = Database::open(path);
+        prompter().ask(QStringLiteral("Your records are converted.\n\nSorvi's database: '%1'\nThe Access original, "
+                                      "unchanged: '%2'")
+                           .arg(native(path), native(original)),
+                       kProgramName, PromptIcon::Information, PromptButtons::Ok, parent);
+        return db;
+    } catch (const SorviError& e) {
+        tell(QStringLiteral("'%1' could not be converted:\n%2\n\nThe file is unchanged. Sorvi starts without data.")
+                 .arg(native(path), e.message()),
+             parent);
         return nullptr;
     }
 }
@@ -134,7 +187,9 @@ std::shared_ptr<Database> openAppDatabase(const QString& path, QWidget* parent)
     try {
         db = Database::open(path, mode);
     } catch (const SorviError& e) {
-        if (mode == OpenMode::ReadWrite && isUnusableFile(e.number()))
+        if (mode == OpenMode::ReadWrite && e.number() == ErrUnrecognizedFormat && isAccessFile(path))
+            db = offerConversion(path, parent);
+        else if (mode == OpenMode::ReadWrite && isUnusableFile(e.number()))
             db = offerNewestBackup(path, e, parent);
         else
             showFailure(e, parent);

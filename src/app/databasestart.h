@@ -12,6 +12,8 @@ class QWidget;
 // - a damaged, unreadable or missing file: offers to restore the newest backup, naming
 //   where the file is (the damaged file is kept beside it);
 // - an older schema: a backup, then the upgrade in one transaction;
+// - an old Access Master.mdb: offers to convert it in place (the original kept beside the
+//   new file) and says where both are; the file is read through oldFileReader();
 // - a newer Sorvi's file or another program's: one message, the file left untouched;
 // - at most once a day, a backup.
 // Each problem is one message (parent's prompter). Returns the open database, or null

@@ -84,6 +84,8 @@ void FrmMain::buildMenus()
             &QAction::triggered, this, command(AppCommand::ExportEbird));
     connect(addAction(mnuFile, QStringLiteral("mnuUndoImport"), QStringLiteral("U&ndo Last Import")),
             &QAction::triggered, this, command(AppCommand::UndoImport));
+    connect(addAction(mnuFile, QStringLiteral("mnuImportOld"), QStringLiteral("Import &Old Database...")),
+            &QAction::triggered, this, command(AppCommand::ImportOldDatabase));
     mnuFile->addSeparator();
     connect(addAction(mnuFile, QStringLiteral("mnuExit"), QStringLiteral("&Exit")),
             &QAction::triggered, this, &QWidget::close);
@@ -98,6 +100,8 @@ void FrmMain::buildMenus()
     addEntry(mnuEntries, QStringLiteral("mnuStates"), QStringLiteral("State/&Province List"), AppWindow::States);
     addEntry(mnuEntries, QStringLiteral("mnuCountries"), QStringLiteral("Cou&ntry List"), AppWindow::Countries);
     addEntry(mnuEntries, QStringLiteral("mnuNames"), QStringLiteral("&Bird Names List"), AppWindow::Names);
+    connect(addAction(mnuEntries, QStringLiteral("mnuUpdateBirdList"), QStringLiteral("&Update Bird List...")),
+            &QAction::triggered, this, command(AppCommand::UpdateBirdList));
 
     // The Items submenu belongs to Entries but is never shown there: the sighting window
     // pops it up as its right-click menu.
@@ -366,6 +370,26 @@ void FrmMain::backUpNow()
     } catch (const SorviError& e) {
         showFailure(e, this);
     }
+}
+
+bool FrmMain::runWithWindowsClosed(const std::function<void()>& change)
+{
+    const QList<AppWindow> reopen = openWindowsInOrder();
+    if (!closeChildren())
+        return false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto openAgain = [&] {
+        for (AppWindow which : reopen)
+            showWindow(which);
+    };
+    try {
+        change();
+    } catch (...) {
+        openAgain();
+        throw;
+    }
+    openAgain();
+    return true;
 }
 
 void FrmMain::restoreFromBackup()

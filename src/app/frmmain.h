@@ -45,6 +45,11 @@ public:
     using FileChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
     void setBackupFileChooser(FileChooser chooser) { m_chooseBackupFile = std::move(chooser); }
 
+    // Runs change with every child window closed (their record sets gone first), then opens
+    // again the windows that were open, also when change throws. False, and change not
+    // run, when a window refused to close.
+    bool runWithWindowsClosed(const std::function<void()>& change);
+
 public slots:
     // "Back Up Now...": a copy of the database to a file the user picks.
     void backUpNow();

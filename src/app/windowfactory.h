@@ -18,11 +18,13 @@ enum class AppWindow {
     FindRecord,   // find record on the sighting window
 };
 
-// The File menu's commands that move records in and out.
+// The menu commands that move records in and out.
 enum class AppCommand {
-    ImportEbird,   // "Import eBird Data..."
-    ExportEbird,   // "Export for eBird..."
-    UndoImport,    // "Undo Last Import"
+    ImportEbird,         // "Import eBird Data..."
+    ExportEbird,         // "Export for eBird..."
+    UndoImport,          // "Undo Last Import"
+    ImportOldDatabase,   // "Import Old Database..."
+    UpdateBirdList,      // Entries: "Update Bird List..."
 };
 
 // Makes the task windows and runs the sighting window's commands for the main window;

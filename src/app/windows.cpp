@@ -11,7 +11,9 @@
 #include "sightings/findrecord.h"
 #include "sightings/frmsight.h"
 #include "stats/frmstats.h"
+#include "transfer/birdlisttransfer.h"
 #include "transfer/ebirdtransfer.h"
+#include "transfer/olddatabasetransfer.h"
 
 #include <QPointer>
 #include <memory>
@@ -77,22 +79,39 @@ public:
 
     void runCommand(AppCommand which, FrmMain& main) override
     {
-        EbirdTransfer& transfer = ebirdTransfer(main);
         switch (which) {
         case AppCommand::ImportEbird:
-            transfer.importEbird(&main);
+            ebirdTransfer(main).importEbird(&main);
             return;
         case AppCommand::ExportEbird:
-            transfer.exportEbird(filteredSightingIds(appState().sightingQuery), &main);
+            ebirdTransfer(main).exportEbird(filteredSightingIds(appState().sightingQuery), &main);
             return;
         case AppCommand::UndoImport:
-            transfer.undoLastImport(&main);
+            ebirdTransfer(main).undoLastImport(&main);
+            return;
+        case AppCommand::ImportOldDatabase:
+            OldDatabaseTransfer(windowsClosed(main)).importOldDatabase(&main);
+            return;
+        case AppCommand::UpdateBirdList:
+            BirdListTransfer(windowsClosed(main)).updateBirdList(&main);
             return;
         }
     }
 
 private:
     static FrmSight* sightWindow(QWidget* window) { return qobject_cast<FrmSight*>(window); }
+
+    // Whole tables are rewritten: the open windows close first and open again after.
+    static WindowsClosedRunner windowsClosed(FrmMain& main)
+    {
+        return [frame = QPointer<FrmMain>(&main)](const std::function<void()>& change) {
+            if (!frame) {
+                change();
+                return true;
+            }
+            return frame->runWithWindowsClosed(change);
+        };
+    }
 
     // Made on first use; the open sighting window shows what an import or undo changed.
     EbirdTransfer& ebirdTransfer(FrmMain& main)

@@ -9,23 +9,39 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+QStringList linesOf(QString text)
+{
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text.split(u'\n');
+}
+
+} // namespace
+
 FrmImportPlan::FrmImportPlan(const ImportPlan& plan, QWidget* parent)
+    : FrmImportPlan(tr("Import eBird Data"), linesOf(plan.description()),
+                    !plan.sightings.isEmpty() || plan.newEntries() > 0, parent)
+{
+}
+
+FrmImportPlan::FrmImportPlan(const QString& title, const QStringList& lines, bool anything, QWidget* parent)
     : QDialog(parent), txtPlan(new QPlainTextEdit(this)), cmdImport(new QPushButton(tr("&Import"), this)),
       cmdCancel(new QPushButton(tr("Cancel"), this))
 {
     setObjectName(QStringLiteral("frmImportPlan"));
-    setWindowTitle(tr("Import eBird Data"));
+    setWindowTitle(title);
     txtPlan->setObjectName(QStringLiteral("txtPlan"));
     cmdImport->setObjectName(QStringLiteral("cmdImport"));
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
-    const bool anything = !plan.sightings.isEmpty() || plan.newEntries() > 0;
     auto* lblPlan = new QLabel(anything ? tr("Nothing has been written yet. Import these records?")
                                         : tr("This file holds nothing new to import."),
                                this);
     lblPlan->setObjectName(QStringLiteral("lblPlan"));
     txtPlan->setReadOnly(true);
-    txtPlan->setPlainText(plan.description());
+    txtPlan->setPlainText(lines.join(u'\n') + u'\n');
     txtPlan->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     txtPlan->setMinimumSize(520, 360);
     cmdImport->setEnabled(anything);

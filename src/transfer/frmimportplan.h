@@ -1,18 +1,21 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 struct ImportPlan;
 class QPlainTextEdit;
 class QPushButton;
 
-// "Import eBird Data": what the import will do, before anything is written. Import
-// (cmdImport) accepts, Cancel (cmdCancel) or Esc rejects. With nothing new to write,
-// Import is off.
+// What an import will do, before anything is written. Import (cmdImport) accepts,
+// Cancel (cmdCancel) or Esc rejects. With nothing new to write, Import is off.
 class FrmImportPlan : public QDialog {
     Q_OBJECT
 public:
+    // "Import eBird Data".
     explicit FrmImportPlan(const ImportPlan& plan, QWidget* parent = nullptr);
+    // Any other import: its title and its plan's lines.
+    FrmImportPlan(const QString& title, const QStringList& lines, bool anything, QWidget* parent = nullptr);
 
 private:
     QPlainTextEdit* txtPlan;

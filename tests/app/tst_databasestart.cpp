@@ -11,6 +11,7 @@
 #include "exchange/backup.h"
 #include "fakewindows.h"
 #include "testsupport.h"
+#include "transfer/olddatabasetransfer.h"
 
 #include <QAction>
 #include <QFile>
@@ -128,6 +129,63 @@ private slots:
         QVERIFY(!m_main->toolbar()->isEnabled());
         QVERIFY(!m_main->findChild<QAction*>(QStringLiteral("mnuBackUp"))->isEnabled());
         QVERIFY(m_main->findChild<QAction*>(QStringLiteral("mnuRestoreBackup"))->isEnabled());
+    }
+
+    void accessFileIsOfferedConversion_data()
+    {
+        QTest::addColumn<bool>("convert");
+        QTest::newRow("converted") << true;
+        QTest::newRow("declined") << false;
+    }
+    void accessFileIsOfferedConversion()
+    {
+        QFETCH(bool, convert);
+        m_app->db().close();
+        QByteArray access(2048, '\0');
+        access.replace(4, 15, "Standard Jet DB");
+        access[0x14] = 1;
+        writeFile(path(), access);
+        setOldFileReader([](const QString&, const QString&) {
+            OldDatabase old;
+            const auto add = [&old](const QString& name, const QStringList& columns, const QList<QVariantList>& rows) {
+                OldTable t;
+                t.name = name;
+                t.columns = columns;
+                t.rows = rows;
+                old.tables << t;
+            };
+            add("RegionData", {"Bird_ID", "Name", "SortOrder", "Mark"}, {{"7", "Kea", "7", ""}});
+            add("Sightings", {"Bird_ID", "Date", "Type", "Site", "District", "State", "Country", "Note", "Mark"},
+                {{"7", "2001-05-03 00:00:00", "", "", "", "", "New Zealand", "", ""}});
+            add("Sites", {"Site"}, {});
+            add("States", {"StateName", "StateCode"}, {});
+            add("Counties", {"County", "CountyID"}, {});
+            add("Countries", {"Country", "CountryID"}, {{"New Zealand", "XXX"}});
+            return old;
+        });
+        m_prompts->answers = {convert ? PromptAnswer::Ok : PromptAnswer::Cancel};
+        start();
+        setOldFileReader({});
+        QVERIFY(!m_prompts->prompts.isEmpty());
+        QVERIFY2(m_prompts->prompts[0].text.contains(QStringLiteral("'%1' is a Microsoft Access database").arg(path())),
+                 qPrintable(m_prompts->prompts[0].text));
+        QVERIFY(m_prompts->prompts[0].text.contains(QStringLiteral("Convert it?")));
+        const QString original = m_app->folder() + QStringLiteral("Master (Access original).mdb");
+        if (!convert) {
+            QCOMPARE(m_prompts->prompts.size(), 1);
+            QVERIFY(!appState().appDatabase);
+            QCOMPARE(fileBytes(path()), access);
+            QVERIFY(!QFile::exists(original));
+            return;
+        }
+        QCOMPARE(m_prompts->prompts.size(), 2);
+        const QString told = m_prompts->prompts[1].text;
+        QVERIFY2(told.contains(QStringLiteral("Sorvi's database: '%1'").arg(path())), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("The Access original, unchanged: '%1'").arg(original)), qPrintable(told));
+        QCOMPARE(fileBytes(original), access);
+        QVERIFY(appState().appDatabase);
+        QCOMPARE(sightings(), 1);
+        QVERIFY(m_main->toolbar()->isEnabled());
     }
 
     void olderFileIsBackedUpAndUpgraded()

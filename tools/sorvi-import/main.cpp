@@ -1,15 +1,21 @@
 // sorvi-import: brings records into a Sorvi database and takes them out, without a window.
 // Each job is one option; the first given runs.
+#include "exchange/accessreader.h"
+#include "exchange/backup.h"
 #include "exchange/ebirdexport.h"
 #include "exchange/ebirdfile.h"
 #include "exchange/ebirdimport.h"
 #include "exchange/exchangeerror.h"
+#include "exchange/oldconversion.h"
+#include "exchange/worldlistupdate.h"
 
 #include "data/database.h"
 #include "data/errors.h"
+#include "data/statement.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -33,8 +39,87 @@ struct Options {
                                    QStringLiteral("OUT")};
     QCommandLineOption undoImport{QStringLiteral("undo-last-import"),
                                   QStringLiteral("Remove the sightings and list entries of the last eBird import.")};
+    QCommandLineOption access{QStringLiteral("access"),
+                              QStringLiteral("Replace every record with those of an old Access Master.mdb."),
+                              QStringLiteral("OLD.mdb")};
+    QCommandLineOption password{QStringLiteral("password"), QStringLiteral("The old file's database password."),
+                                QStringLiteral("P")};
+    QCommandLineOption replace{QStringLiteral("replace"),
+                               QStringLiteral("With --access: replace a database that holds sightings.")};
+    QCommandLineOption taxonomy{QStringLiteral("taxonomy"),
+                                QStringLiteral("Update the bird list from a newer AviList CSV."),
+                                QStringLiteral("AVILIST.csv")};
     QCommandLineOption dryRun{QStringLiteral("dry-run"), QStringLiteral("Print what an import would do; write nothing.")};
 };
+
+// Exit statuses, as --help lists them.
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+constexpr int kWouldReplace = 3;
+
+const QString kDescription = QStringLiteral(
+    "Brings records into a Sorvi database and takes them out.\n"
+    "Imports print their plan first; --dry-run stops there. Before writing, a backup copy of the\n"
+    "database is made in the backups folder beside it.\n\n"
+    "Exit status: 0 done (or dry run), 1 failed with nothing changed, 2 wrong options,\n"
+    "3 --access without --replace on a database that holds sightings (nothing changed).");
+
+void printLines(const QStringList& lines)
+{
+    print(lines.join(u'\n') + u'\n');
+}
+
+int sightingCount(Database& db)
+{
+    Statement count(db, QStringLiteral("SELECT COUNT(*) FROM Sightings"));
+    return count.next() ? count.value(0).toInt() : 0;
+}
+
+int importAccess(Database& db, const QString& old, const QString& password, bool replace, bool dryRun)
+{
+    const OldDatabase tables = AccessReader::readTables(old, oldTableNames(), password);
+    const ConversionPlan plan = planConversion(tables);
+    printLines(plan.describe());
+    if (!plan.canConvert()) {
+        printError(QStringLiteral("%1 holds no records Sorvi can bring over; nothing changed.").arg(old));
+        return kFailed;
+    }
+    if (dryRun) {
+        print(QStringLiteral("Dry run: nothing written.\n"));
+        return kDone;
+    }
+    const int held = sightingCount(db);
+    if (held > 0 && !replace) {
+        printError(QStringLiteral("%1 holds %2 sightings; the import would replace everything in it. "
+                                  "Give --replace to do so. Nothing changed.")
+                       .arg(db.path())
+                       .arg(held));
+        return kWouldReplace;
+    }
+    print(QStringLiteral("Backup: %1\n").arg(Backups::beforeChange(db, QStringLiteral("import"))));
+    convertOldDatabase(tables, db);
+    print(QStringLiteral("Imported %1: %2 sightings.\n").arg(old).arg(sightingCount(db)));
+    return kDone;
+}
+
+int updateTaxonomy(Database& db, const QString& csv, bool dryRun)
+{
+    const QList<WorldListEntry> entries = readWorldList(csv);
+    const WorldListPlan plan = planWorldListUpdate(db, entries);
+    printLines(plan.describe());
+    if (dryRun) {
+        print(QStringLiteral("Dry run: nothing written.\n"));
+        return kDone;
+    }
+    print(QStringLiteral("Backup: %1\n").arg(Backups::beforeChange(db, QStringLiteral("birdlist"))));
+    applyWorldListUpdate(db, entries, plan);
+    print(QStringLiteral("Bird list updated from %1.\n").arg(csv));
+    if (std::any_of(plan.dropped.begin(), plan.dropped.end(), [](const DroppedBird& d) { return d.sightings > 0; }))
+        print(QStringLiteral("The birds no longer in the list keep their sightings; Sorvi's Update Bird List "
+                             "window moves them to another bird.\n"));
+    return kDone;
+}
 
 int importEbird(Database& db, const QString& csv, bool dryRun)
 {
@@ -46,14 +131,14 @@ int importEbird(Database& db, const QString& csv, bool dryRun)
     }
     const ImportResult result = runEbirdImport(db, plan);
     print(QStringLiteral("Imported %1 sightings; %2 list entries added.\n").arg(result.sightings).arg(result.entries));
-    return 0;
+    return kDone;
 }
 
 int exportEbird(Database& db, const QString& out)
 {
     const int rows = exportEbirdRecords(db, out);
     print(QStringLiteral("Wrote %1 sightings to %2.\n").arg(rows).arg(out));
-    return 0;
+    return kDone;
 }
 
 int undoImport(Database& db)
@@ -61,7 +146,7 @@ int undoImport(Database& db)
     const UndoResult undone = undoLastEbirdImport(db);
     print(QStringLiteral("Removed the import of %1: %2 sightings, %3 list entries.\n")
               .arg(undone.fileName).arg(undone.sightings).arg(undone.entries));
-    return 0;
+    return kDone;
 }
 
 } // namespace
@@ -71,17 +156,19 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorvi-import"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Brings records into a Sorvi database and takes them out."));
+    parser.setApplicationDescription(kDescription);
     parser.addHelpOption();
     Options o;
-    parser.addOptions({o.db, o.ebird, o.exportEbird, o.undoImport, o.dryRun});
+    parser.addOptions({o.db, o.ebird, o.exportEbird, o.undoImport, o.access, o.password, o.replace, o.taxonomy, o.dryRun});
     parser.process(app);
 
-    const int jobs = int(parser.isSet(o.ebird)) + int(parser.isSet(o.exportEbird)) + int(parser.isSet(o.undoImport));
+    const int jobs = int(parser.isSet(o.ebird)) + int(parser.isSet(o.exportEbird)) + int(parser.isSet(o.undoImport)) +
+                     int(parser.isSet(o.access)) + int(parser.isSet(o.taxonomy));
     if (!parser.isSet(o.db) || jobs != 1) {
-        printError(QStringLiteral("sorvi-import: give --db FILE and one of --ebird, --export-ebird, --undo-last-import."));
+        printError(QStringLiteral("sorvi-import: give --db FILE and one of --ebird, --export-ebird, --undo-last-import, "
+                                  "--access, --taxonomy."));
         printError(parser.helpText());
-        return 2;
+        return kUsage;
     }
     try {
         const auto db = Database::open(parser.value(o.db));
@@ -89,11 +176,16 @@ int main(int argc, char** argv)
             return importEbird(*db, parser.value(o.ebird), parser.isSet(o.dryRun));
         if (parser.isSet(o.exportEbird))
             return exportEbird(*db, parser.value(o.exportEbird));
+        if (parser.isSet(o.access))
+            return importAccess(*db, parser.value(o.access), parser.value(o.password), parser.isSet(o.replace),
+                                parser.isSet(o.dryRun));
+        if (parser.isSet(o.taxonomy))
+            return updateTaxonomy(*db, parser.value(o.taxonomy), parser.isSet(o.dryRun));
         return undoImport(*db);
     } catch (const ExchangeError& e) {
         printError(e.message());
     } catch (const SorviError& e) {
         printError(e.message());
     }
-    return 1;
+    return kFailed;
 }
