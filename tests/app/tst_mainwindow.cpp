@@ -99,11 +99,11 @@ private slots:
         const QList<QAction*> menus = main().menuBar()->actions();
         QCOMPARE(entries(menus[0]->menu()), (QStringList{"Back &Up Now...", "&Restore From Backup...", "-",
                                                          "&Import eBird Data...", "E&xport for eBird...",
-                                                         "U&ndo Last Import", "-", "&Exit"}));
+                                                         "U&ndo Last Import", "Import &Old Database...", "-", "&Exit"}));
         QCOMPARE(entries(menus[1]->menu()),
                  (QStringList{"&Sighting Entry", "&CheckList Maintenance", "-", "Si&te List",
                               "C&ounty/District List", "State/&Province List", "Cou&ntry List",
-                              "&Bird Names List", "Items"}));
+                              "&Bird Names List", "&Update Bird List...", "Items"}));
         QCOMPARE(entries(menus[2]->menu()), (QStringList{"&Detailed Lifelist", "&Summary Lifelist", "S&tatistics"}));
         QCOMPARE(entries(menus[3]->menu()), (QStringList{"&Contents", "&Search for Topic",
                                                          "Help &on Help", "-", "&About Sorvi"}));
@@ -112,9 +112,10 @@ private slots:
     // The File menu's record commands go to the window factory, which runs them.
     void fileCommands()
     {
-        for (const char* name : {"mnuImportEbird", "mnuExportEbird", "mnuUndoImport"})
+        for (const char* name : {"mnuImportEbird", "mnuExportEbird", "mnuUndoImport", "mnuImportOld", "mnuUpdateBirdList"})
             main().findChild<QAction*>(QString::fromLatin1(name))->trigger();
-        QCOMPARE(m_log->commands, (QList<AppCommand>{AppCommand::ImportEbird, AppCommand::ExportEbird, AppCommand::UndoImport}));
+        QCOMPARE(m_log->commands, (QList<AppCommand>{AppCommand::ImportEbird, AppCommand::ExportEbird, AppCommand::UndoImport,
+                                                     AppCommand::ImportOldDatabase, AppCommand::UpdateBirdList}));
         QVERIFY(m_log->created.isEmpty());
     }
 
