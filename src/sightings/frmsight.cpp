@@ -420,9 +420,11 @@ void FrmSight::showChangedSightings()
 void FrmSight::showSightingQuery()
 {
     try {
+        // Leaving the sighting writes its edits first; a failed write stops here.
+        m_view.writeFields();
         requery();
         updateCounter();
-    } catch (const SorviError& e) {
+    } catch (const std::exception& e) {
         afterFailedRequery();
         showFailure(e, this);
     }

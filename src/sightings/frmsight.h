@@ -63,8 +63,8 @@ public slots:
     // After sightings or list entries changed elsewhere (an import): the pick lists refill
     // and the view runs its query again, on its last row; failures shown.
     void showChangedSightings();
-    // Re-queries with appState().sightingQuery, as after the filter dialog closed (set
-    // by another window); failures shown.
+    // Writes the shown sighting's edits, then re-queries with appState().sightingQuery, as
+    // after the filter dialog closed (set by another window); failures shown.
     void showSightingQuery();
     // Shows the chooser, loading it on its first showing: an MDI child beside this
     // window when this window is one, else a window of its own.

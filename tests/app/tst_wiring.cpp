@@ -124,6 +124,12 @@ private slots:
     // Filter shows them all again.
     void statisticsBarOpensItsSightings()
     {
+        // An edit pending in the open sighting window is written before the re-query.
+        auto* open = qobject_cast<FrmSight*>(show(AppWindow::Sight));
+        auto* note = open->findChild<QLineEdit*>(QStringLiteral("txtNote"));
+        note->setFocus();
+        note->selectAll();
+        QTest::keyClicks(note, "seen from the hide");
         auto* stats = static_cast<FrmStats*>(show(AppWindow::Stats));
         stats->tabViews->setCurrentIndex(FrmStats::Years);
         StatsChartView* chart = stats->chart(FrmStats::Years);
@@ -135,7 +141,9 @@ private slots:
         auto* sight = qobject_cast<FrmSight*>(m_main->openWindow(AppWindow::Sight));
         QVERIFY(sight);
         QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget(), sight);
+        QCOMPARE(sight, open);
         QCOMPARE(sight->view().recordSet().recordCount(), 5);
+        QCOMPARE(m_folder->count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Note = 'seen from the hide'")), 1);
         QCOMPARE(appState().reportSelection,
                  QStringLiteral("{Sightings.Date} >= Date(2001,01,01) And {Sightings.Date} <= Date(2001,12,31)"));
         m_main->findChild<QAction*>(QStringLiteral("mnuClearFilter"))->trigger();
