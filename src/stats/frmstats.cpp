@@ -429,6 +429,8 @@ void FrmStats::buildWhereChart()
     chart->legend()->hide();
     auto* y = new QBarCategoryAxis;
     y->append(names);
+    // The axis takes the room its names need; by default it would cut them to "...".
+    y->setTruncateLabels(false);
     auto* x = new QValueAxis;
     x->setLabelFormat(QStringLiteral("%d"));
     x->setTitleText(QStringLiteral("Species"));

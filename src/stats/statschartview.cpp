@@ -119,8 +119,11 @@ void StatsChartView::selectItem(int item)
 
 void StatsChartView::openItem(int item)
 {
-    if (item >= 0 && item < m_items.size())
-        emit itemOpened(m_items[item].drill());
+    if (item < 0 || item >= m_items.size())
+        return;
+    // The sighting window opens over the chart: the tip would stay on top of it.
+    QToolTip::hideText();
+    emit itemOpened(m_items[item].drill());
 }
 
 void StatsChartView::focusInEvent(QFocusEvent* event)
