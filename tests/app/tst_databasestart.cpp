@@ -400,6 +400,28 @@ private slots:
         QVERIFY(m_prompts->texts().last().contains(QStringLiteral("restored from the backup")));
     }
 
+    // Declined at start-up, the restore is still there from the menu.
+    void restoreWithoutAnOpenDatabase()
+    {
+        Backups::beforeChange(m_app->db(), QStringLiteral("daily"));
+        m_app->db().close();
+        writeFile(path(), QByteArray(4096, 'x'));
+        m_prompts->answers = {PromptAnswer::Cancel};
+        start();
+        QVERIFY(!appState().appDatabase);
+        QVERIFY(!m_main->toolbar()->isEnabled());
+        QTimer::singleShot(0, this, [] {
+            if (auto* dialog = qobject_cast<FrmRestore*>(QApplication::activeModalWidget()))
+                dialog->cmdRestore->click();
+        });
+        m_main->findChild<QAction*>(QStringLiteral("mnuRestoreBackup"))->trigger();
+        QVERIFY(appState().appDatabase);
+        QCOMPARE(sightings(), 14);
+        QVERIFY(m_main->toolbar()->isEnabled());
+        QVERIFY(appState().databaseLock && appState().databaseLock->isLocked());
+        QCOMPARE(QDir(m_app->folder()).entryList({QStringLiteral("Master.mdb.damaged-*")}).size(), 1);
+    }
+
     void restoreStopsWhenAWindowRefusesToClose()
     {
         start();
