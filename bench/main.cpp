@@ -84,6 +84,8 @@ QList<Group> groups()
         {&benchChecklistWindow,
          {{"win.checklist", "Checklist maintenance opening (11,131 birds)", ""},
           {"win.checklist.open", "Checklist maintenance: open the PER checklist", ""}}},
+        {&benchEbirdImport,
+         {{"import.ebird", "eBird import of a 100,000-row download: read, plan, backup, write", "≤ 2 s"}}},
     };
 }
 

@@ -16,6 +16,7 @@ void benchStartup(BenchContext& ctx);           // app; the bare program always
 void benchNamesWindow(BenchContext& ctx);       // lists
 void benchChecklistWindow(BenchContext& ctx);   // checklists
 void benchStats(BenchContext& ctx);             // stats
+void benchEbirdImport(BenchContext& ctx);       // exchange
 
 // Child processes, for figures that need a fresh process (start-up, resident memory).
 // Each prints one line "ready key=value ..." on stdout and returns the exit code.

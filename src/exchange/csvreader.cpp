@@ -9,74 +9,65 @@
 QList<CsvRecord> parseCsv(const QString& text, const QString& fileName)
 {
     QList<CsvRecord> records;
-    CsvRecord record;
-    QString field;
-    int line = 1;
-    record.line = 1;
-    bool quoted = false;        // inside a quoted field
-    bool fieldStarted = false;  // the record has a field (even an empty one) under way
-    const qsizetype n = text.size();
     const QChar* c = text.constData();
-
-    auto endRecord = [&] {
-        if (fieldStarted || !field.isEmpty() || !record.fields.isEmpty()) {
-            record.fields.append(field);
-            // A line with nothing on it is no record.
-            if (!(record.fields.size() == 1 && record.fields.front().isEmpty()))
-                records.append(std::move(record));
-        }
-        record = CsvRecord();
-        field.clear();
-        fieldStarted = false;
-    };
-
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = c[i];
-        if (quoted) {
-            if (ch == u'"') {
-                if (i + 1 < n && c[i + 1] == u'"') {
-                    field += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    int line = 1;
+    while (i < n) {
+        CsvRecord record;
+        record.line = line;
+        // One record: fields up to a line break outside quotes, or the end.
+        for (;;) {
+            QString field;
+            if (i < n && c[i] == u'"') {
+                ++i;
+                for (;;) {
+                    qsizetype q = i;
+                    while (q < n && c[q] != u'"')
+                        ++q;
+                    if (q >= n)
+                        throw ExchangeError(QStringLiteral("%1, line %2: a quoted field is not closed; the file may be "
+                                                           "cut short.")
+                                                .arg(fileName).arg(record.line));
+                    QStringView part(c + i, q - i);
+                    line += int(part.count(u'\n'));
+                    // A line break inside a field is kept as LF, whatever the file uses.
+                    field += part.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                    i = q + 1;
+                    if (i < n && c[i] == u'"') {
+                        field += u'"';
+                        ++i;
+                        continue;
+                    }
+                    break;
                 }
-            } else if (ch == u'\r' && i + 1 < n && c[i + 1] == u'\n') {
-                // A line break inside a field is kept as LF, whatever the file uses.
+                // Text after the closing quote belongs to the field too.
+                const qsizetype from = i;
+                while (i < n && c[i] != u',' && c[i] != u'\n' && c[i] != u'\r')
+                    ++i;
+                field += QStringView(c + from, i - from);
             } else {
-                if (ch == u'\n')
-                    ++line;
-                field += ch;
+                const qsizetype from = i;
+                while (i < n && c[i] != u',' && c[i] != u'\n' && c[i] != u'\r')
+                    ++i;
+                field = QString(c + from, i - from);
             }
-            continue;
+            record.fields.append(std::move(field));
+            if (i < n && c[i] == u',') {
+                ++i;
+                continue;
+            }
+            break;
         }
-        switch (ch.unicode()) {
-        case u'"':
-            quoted = true;
-            fieldStarted = true;
-            break;
-        case u',':
-            record.fields.append(field);
-            field.clear();
-            fieldStarted = true;
-            break;
-        case u'\r':
-            if (i + 1 < n && c[i + 1] == u'\n')
-                break;
-            [[fallthrough]];
-        case u'\n':
-            endRecord();
-            ++line;
-            record.line = line;
-            break;
-        default:
-            field += ch;
-            fieldStarted = true;
-        }
+        if (i < n && c[i] == u'\r')
+            ++i;
+        if (i < n && c[i] == u'\n')
+            ++i;
+        ++line;
+        // A line with nothing on it is no record.
+        if (!(record.fields.size() == 1 && record.fields.front().isEmpty()))
+            records.append(std::move(record));
     }
-    if (quoted)
-        throw ExchangeError(QStringLiteral("%1, line %2: a quoted field is not closed; the file may be cut short.")
-                                  .arg(fileName).arg(record.line));
-    endRecord();
     return records;
 }
 

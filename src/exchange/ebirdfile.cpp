@@ -43,15 +43,34 @@ QString columnKey(const QString& name)
     return name.simplified().toCaseFolded();
 }
 
-std::optional<QDate> parseEbirdDate(const QString& text)
+// The number of digits digits from at, or -1.
+int digitsAt(QStringView text, qsizetype at, int digits)
 {
-    const QString t = text.trimmed();
-    for (const char* form : {"yyyy-MM-dd", "MM-dd-yyyy", "MM/dd/yyyy", "M/d/yyyy"}) {
-        const QDate d = QDate::fromString(t, QLatin1String(form));
-        if (d.isValid())
-            return d;
+    int value = 0;
+    for (int i = 0; i < digits; ++i) {
+        const QChar c = text[at + i];
+        if (!c.isDigit())
+            return -1;
+        value = value * 10 + c.digitValue();
     }
-    return std::nullopt;
+    return value;
+}
+
+// yyyy-MM-dd (the download), MM-dd-yyyy (older downloads) or MM/dd/yyyy; read by hand, as
+// QDate's format parser is the slowest step of a large file.
+std::optional<QDate> parseEbirdDate(QStringView text)
+{
+    text = text.trimmed();
+    if (text.size() != 10)
+        return std::nullopt;
+    QDate date;
+    if (text[4] == u'-' && text[7] == u'-')
+        date = QDate(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
+    else if ((text[2] == u'-' && text[5] == u'-') || (text[2] == u'/' && text[5] == u'/'))
+        date = QDate(digitsAt(text, 6, 4), digitsAt(text, 0, 2), digitsAt(text, 3, 2));
+    if (!date.isValid() || date.year() < 1)
+        return std::nullopt;
+    return date;
 }
 
 [[noreturn]] void failAt(const QString& file, int line, int column, const QString& columnName, const QString& what)

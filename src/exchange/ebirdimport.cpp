@@ -89,16 +89,21 @@ public:
     {
         if (name.isEmpty())
             return name;
+        if (auto seen = m_resolved.constFind(name); seen != m_resolved.cend())
+            return *seen;
         const QString key = fold(name);
-        if (auto it = m_names.constFind(key); it != m_names.cend())
-            return *it;
-        m_names.insert(key, name);
-        m_added.append(name);
-        return name;
+        auto it = m_names.constFind(key);
+        if (it == m_names.cend()) {
+            it = m_names.insert(key, name);
+            m_added.append(name);
+        }
+        m_resolved.insert(name, *it);
+        return *it;
     }
 
 private:
     QHash<QString, QString> m_names;
+    QHash<QString, QString> m_resolved;   // the file's spellings met so far
     QStringList& m_added;
 };
 
@@ -172,6 +177,12 @@ const ListTable* const kLists[] = {&kSites, &kCounties, &kStates, &kCountries};
 QString latin(const char* text)
 {
     return QString::fromLatin1(text);
+}
+
+void bindText(Statement& statement, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(statement.handle(), index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
 int addEntries(Database& db, qint64 importId, const ListTable& list, const QStringList& names)
@@ -253,6 +264,11 @@ ImportPlan planEbirdImport(Database& db, EbirdFile file)
     ListNames states(db, QStringLiteral("SELECT StateName FROM States"), plan.newStates);
     ListNames countries(db, QStringLiteral("SELECT Country FROM Countries"), plan.newCountries);
 
+    struct KnownTaxon {
+        TaxonKind kind;
+        std::optional<int> bird;
+    };
+    QHash<QString, KnownTaxon> taxa;
     QSet<QString> seen;
     QHash<QString, int> unmatchedAt;
     const QList<EbirdRow>& rows = plan.file.rows;
@@ -269,12 +285,21 @@ ImportPlan planEbirdImport(Database& db, EbirdFile file)
             continue;
         }
         const QString& common = row.value(EbirdField::CommonName);
-        const TaxonReading taxon = readTaxon(row.value(EbirdField::ScientificName), common);
-        if (taxon.kind != TaxonKind::Species) {
-            ++plan.notSpecies[taxon.kind];
+        const QString& scientificName = row.value(EbirdField::ScientificName);
+        // A download names the same few thousand taxa again and again.
+        const QString taxonKey = scientificName + QChar(0x1f) + common;
+        auto known = taxa.constFind(taxonKey);
+        if (known == taxa.cend()) {
+            const TaxonReading taxon = readTaxon(scientificName, common);
+            known = taxa.insert(taxonKey, {taxon.kind, taxon.kind == TaxonKind::Species
+                                                           ? birds.match(taxon.species, common)
+                                                           : std::nullopt});
+        }
+        if (known->kind != TaxonKind::Species) {
+            ++plan.notSpecies[known->kind];
             continue;
         }
-        const std::optional<int> bird = birds.match(taxon.species, common);
+        const std::optional<int> bird = known->bird;
         if (!bird) {
             const QString name = common.isEmpty() ? row.value(EbirdField::ScientificName)
                                                   : QStringLiteral("%1 (%2)").arg(common, row.value(EbirdField::ScientificName));
@@ -326,25 +351,38 @@ ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportPr
     Statement key(db, QStringLiteral("INSERT INTO EbirdKeys (SubmissionID, ScientificName, Import_ID, Sighting_ID) "
                                      "VALUES (?1, ?2, ?3, ?4)"));
     const int total = int(plan.sightings.size());
-    QVariantList values;
     for (int i = 0; i < total; ++i) {
         if (progress && i % 500 == 0 && !progress(i, total))
             throw ImportCancelled();
         const PlannedSighting& s = plan.sightings[i];
         const EbirdRow& row = plan.file.rows[s.row];
-        sighting.bind({s.birdId, isoDate(row.date), s.site, s.district, s.state, s.country,
-                       row.value(EbirdField::ObservationDetails)});
+        // Bound straight from the texts: a hundred thousand rows of QVariants cost more
+        // than the inserts.
+        sighting.reset();
+        sqlite3_bind_int(sighting.handle(), 1, s.birdId);
+        bindText(sighting, 2, isoDate(row.date));
+        bindText(sighting, 3, s.site);
+        bindText(sighting, 4, s.district);
+        bindText(sighting, 5, s.state);
+        bindText(sighting, 6, s.country);
+        bindText(sighting, 7, row.value(EbirdField::ObservationDetails));
         sighting.run();
-        const qlonglong id = sqlite3_last_insert_rowid(db.handle());
-        values.clear();
-        values.append(id);
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(db.handle());
+
+        record.reset();
+        sqlite3_bind_int64(record.handle(), 1, id);
+        int index = 2;
         for (int f = 0; f < kEbirdFieldCount; ++f) {
             if (EbirdField(f) != EbirdField::Date)
-                values.append(row.values[size_t(f)]);
+                bindText(record, index++, row.values[size_t(f)]);
         }
-        record.bind(values);
         record.run();
-        key.bind({row.value(EbirdField::SubmissionId), row.value(EbirdField::ScientificName), result.importId, id});
+
+        key.reset();
+        bindText(key, 1, row.value(EbirdField::SubmissionId));
+        bindText(key, 2, row.value(EbirdField::ScientificName));
+        sqlite3_bind_int64(key.handle(), 3, result.importId);
+        sqlite3_bind_int64(key.handle(), 4, id);
         key.run();
     }
     if (progress && !progress(total, total))
