@@ -137,6 +137,7 @@ private slots:
         QTest::newRow("words apart") << "backup sightings" << "backups.html" << true;
         QTest::newRow("checklist") << "delete all" << "checklists.html" << true;
         QTest::newRow("filter") << "criteria" << "filter.html" << true;
+        QTest::newRow("ebird") << "ebird download" << "ebird.html" << true;
         QTest::newRow("nothing") << "zzqx" << "" << false;
         QTest::newRow("empty") << "  " << "" << false;
     }
