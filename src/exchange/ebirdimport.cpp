@@ -179,6 +179,32 @@ QString latin(const char* text)
     return QString::fromLatin1(text);
 }
 
+int sightingCount(Database& db)
+{
+    Statement count(db, QStringLiteral("SELECT COUNT(*) FROM Sightings"));
+    count.next();
+    return count.value(0).toInt();
+}
+
+// An import larger than the sightings already there (the first import of a long
+// history) builds the indexes of Sightings again once its rows are in, which costs far
+// less than keeping six indexes in order row by row. Returns the schema's own statements
+// that make them again; inside the import's transaction, a rollback restores them.
+QStringList dropSightingIndexes(Database& db)
+{
+    QStringList names, statements;
+    Statement read(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                      "AND tbl_name = 'Sightings' COLLATE NOCASE AND sql IS NOT NULL"));
+    while (read.next()) {
+        names.append(read.value(0).toString());
+        statements.append(read.value(1).toString());
+    }
+    read.reset();
+    for (const QString& name : names)
+        Statement(db, QStringLiteral("DROP INDEX \"%1\"").arg(QString(name).replace(u'"', QStringLiteral("\"\"")))).run();
+    return statements;
+}
+
 void bindText(Statement& statement, int index, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -351,6 +377,7 @@ ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportPr
     Statement key(db, QStringLiteral("INSERT INTO EbirdKeys (SubmissionID, ScientificName, Import_ID, Sighting_ID) "
                                      "VALUES (?1, ?2, ?3, ?4)"));
     const int total = int(plan.sightings.size());
+    const QStringList indexes = total > sightingCount(db) ? dropSightingIndexes(db) : QStringList();
     for (int i = 0; i < total; ++i) {
         if (progress && i % 500 == 0 && !progress(i, total))
             throw ImportCancelled();
@@ -385,6 +412,8 @@ ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportPr
         sqlite3_bind_int64(key.handle(), 4, id);
         key.run();
     }
+    for (const QString& index : indexes)
+        Statement(db, index).run();
     if (progress && !progress(total, total))
         throw ImportCancelled();
     transaction.commit();

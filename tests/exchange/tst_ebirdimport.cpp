@@ -152,8 +152,14 @@ void TestEbirdImport::fixtureDownload()
     QVERIFY(p.description().contains(QStringLiteral("    sp.: 5\n")));
     QCOMPARE(counts(f), before);   // planning writes nothing
 
+    const QString indexes = QStringLiteral("SELECT name || ' ' || sql FROM sqlite_master WHERE type = 'index' "
+                                           "AND tbl_name = 'Sightings' ORDER BY name");
+    const QStringList indexesBefore = f.column(indexes);
     const ImportResult result = runEbirdImport(f.db(), p);
     QCOMPARE(result.sightings, 142);
+    // More rows than there were: the indexes were built again, the same as before.
+    QCOMPARE(f.column(indexes), indexesBefore);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings INDEXED BY Sightings_Country WHERE Country = 'India'")), 25);
     QCOMPARE(result.entries, 14 + 7 + 6 + 2);
     QCOMPARE(counts(f).sightings, before.sightings + 142);
     QCOMPARE(Backups::list(f.databasePath()).value(0).reason, QStringLiteral("import"));
@@ -257,6 +263,7 @@ void TestEbirdImport::cancelledImportWritesNothing()
     }));
     QVERIFY(calls >= 2);
     QCOMPARE(counts(f), before);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Sightings'")), 6);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdRecords")), 0);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdAddedEntries")), 0);
 }
