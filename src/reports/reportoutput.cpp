@@ -52,12 +52,13 @@ SorviError notWritten(const QString& path)
 
 } // namespace
 
-int writeReportPdf(std::shared_ptr<const ReportData> report, const QString& path, const PageProgress& progress)
+int writeReportPdf(std::shared_ptr<const ReportData> report, const QString& path, const PageProgress& progress,
+                   const QPageLayout& pageAsked)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw notWritten(path);
-    const QPageLayout page = ReportLayout::defaultPageLayout(report->tmpl);
+    const QPageLayout page = pageAsked.isValid() ? pageAsked : ReportLayout::defaultPageLayout(report->tmpl);
     const ReportLayout layout(report, page.fullRect(QPageLayout::Point).size());
     {
         QPdfWriter writer(&file);
@@ -80,27 +81,37 @@ int writeReportPdf(std::shared_ptr<const ReportData> report, const QString& path
     return layout.pageCount();
 }
 
-QByteArray reportCsv(const ReportData& report)
+QByteArray reportCsv(const ReportData& report, CsvBom bom)
 {
     QString out;
     QStringList line;
+    for (const TemplateGroup& g : report.tmpl.groups)
+        line.append(csvField(g.heading));
     for (const QString& h : report.headings())
         line.append(csvField(h));
     out += line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    const int groups = int(report.tmpl.groups.size());
     const int columns = int(report.tmpl.columns.size());
+    QList<int> groupFirst(groups, 0);   // the first row of the group each level is in
     for (int r = 0; r < report.rowCount(); ++r) {
         line.clear();
+        for (int g = report.breakLevel(r); g < groups; ++g)
+            groupFirst[g] = r;
+        // The group's own spelling, so that a spreadsheet sorts and pivots one value.
+        for (int g = 0; g < groups; ++g)
+            line.append(csvField(report.groupSpelling.at(g).value(groupFirst.at(g))));
         for (int c = 0; c < columns; ++c)
             line.append(csvField(csvValue(report.cellValue(r, c))));
         out += line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
-    return out.toUtf8();
+    QByteArray bytes = bom == CsvBom::Write ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
+    return bytes + out.toUtf8();
 }
 
-void writeReportCsv(const ReportData& report, const QString& path)
+void writeReportCsv(const ReportData& report, const QString& path, CsvBom bom)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(reportCsv(report)) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(reportCsv(report, bom)) < 0 || !f.commit())
         throw notWritten(path);
 }
 

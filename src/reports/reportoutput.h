@@ -2,6 +2,7 @@
 
 #include "reportdata.h"
 
+#include <QPageLayout>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -11,16 +12,23 @@ class QPagedPaintDevice;
 // Called after each page written with the pages done and the page count; false stops.
 using PageProgress = std::function<bool(int done, int pages)>;
 
-// Writes the report as PDF on the template's default page; returns the page count. The
+// Writes the report as PDF on page (the template's default page when page is invalid);
+// returns the page count. The
 // pages go to a temporary file that replaces path only when complete, so a failed,
 // stopped or killed export leaves an earlier file as it was. Throws SorviError 20600
 // when the file cannot be written or progress stopped it.
-int writeReportPdf(std::shared_ptr<const ReportData> report, const QString& path, const PageProgress& progress = {});
+int writeReportPdf(std::shared_ptr<const ReportData> report, const QString& path, const PageProgress& progress = {},
+                   const QPageLayout& page = QPageLayout());
 
-// One header line of column headings, then one line per row in report order; RFC 4180
-// quoting, UTF-8, CRLF line ends. Dates as yyyy-MM-dd. Throws SorviError 20600.
-void writeReportCsv(const ReportData& report, const QString& path);
-QByteArray reportCsv(const ReportData& report);
+// Whether a CSV file starts with the UTF-8 byte-order mark, by which common spreadsheets
+// know the file is UTF-8 ("Québec", not "QuÃ©bec").
+enum class CsvBom { Write, Omit };
+
+// One header line, then one line per row in report order: the group fields (outermost
+// first, headed by the group's heading), then the columns. RFC 4180 quoting, UTF-8, CRLF
+// line ends, dates as yyyy-MM-dd. Throws SorviError 20600.
+void writeReportCsv(const ReportData& report, const QString& path, CsvBom bom = CsvBom::Write);
+QByteArray reportCsv(const ReportData& report, CsvBom bom = CsvBom::Write);
 
 // Paints pages from..to (1-based, inclusive; 0 and 0 for all) on an open paged device
 // such as a QPrinter, laid out for its page size.

@@ -195,8 +195,13 @@ ReportTemplate parseReportTemplate(const QByteArray& json, const QString& file)
         bad(file, QStringLiteral("\"columns\" is missing or empty"));
     for (const QJsonValue& v : array(root, "groups", file)) {
         const QJsonObject g = object(v, file, "groups");
-        TemplateGroup group{field(text(g, "field", file, true), file, "group field"),
-                            text(g, "header", file), text(g, "footer", file)};
+        TemplateGroup group;
+        group.field = field(text(g, "field", file, true), file, "group field");
+        group.heading = text(g, "heading", file);
+        if (group.heading.isEmpty())
+            group.heading = group.field.field;
+        group.header = text(g, "header", file);
+        group.footer = text(g, "footer", file);
         if (g.contains(QLatin1String("empty")))
             group.empty = text(g, "empty", file);
         t.groups.append(group);

@@ -27,6 +27,7 @@ struct TemplateColumn {
 
 struct TemplateGroup {
     FieldRef field;
+    QString heading;  // the group field's CSV column; the field's name when unset
     QString header;   // "{value}" is the group's value
     QString footer;   // "{count}" rows in the group, "{value}"
     QString empty = QStringLiteral("(none)");   // what "{value}" shows for an empty value

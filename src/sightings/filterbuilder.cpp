@@ -8,6 +8,7 @@
 #include "reports/reportobject.h"
 
 #include <QDate>
+#include <QHash>
 
 const QStringList kFilterJoinEntries{QString(), QStringLiteral("AND"), QStringLiteral("OR")};
 const QStringList kFilterFieldEntries{QString(),
@@ -156,6 +157,48 @@ QString sortEntry(const FilterInputs& in, int key)
 
 bool descending(const FilterInputs& in, int key) { return in.sortOrder[key] == 1; }
 
+// A row in words: "Country = Peru", "Date ≥ 01/01/2020", "Name contains owl".
+QString rowWords(const Row& row, const QDate& date)
+{
+    static const QHash<QString, QString> words{{kLike, QStringLiteral("contains")},
+                                               {QStringLiteral(">="), QStringLiteral("\u2265")},
+                                               {QStringLiteral("<="), QStringLiteral("\u2264")},
+                                               {QStringLiteral("<>"), QStringLiteral("\u2260")}};
+    QString value = row.field == kDate ? formatDate(date) : row.criteria.trimmed();
+    if (row.function == kLike) {
+        value.remove(QLatin1Char('*'));
+        value.remove(QLatin1Char('?'));
+    }
+    return row.field + QLatin1Char(' ') + words.value(row.function, row.function) + QLatin1Char(' ') + value;
+}
+
+// "by Country, Date descending"; empty when no key is set.
+QString sortWords(const FilterInputs& in)
+{
+    QStringList keys;
+    for (int k = 0; k < 4; ++k) {
+        const QString entry = sortEntry(in, k);
+        if (!entry.isEmpty())
+            keys.append(descending(in, k) ? entry + QStringLiteral(" descending") : entry);
+    }
+    return keys.isEmpty() ? QString() : QStringLiteral("by ") + keys.join(QStringLiteral(", "));
+}
+
+QString describe(const FilterInputs& in, const QList<int>& rows, const std::array<QDate, 4>& dates)
+{
+    QString words;
+    for (int r : rows) {
+        const Row row = rowAt(in, r);
+        if (r > 0)
+            words += QLatin1Char(' ') + row.join.toLower() + QLatin1Char(' ');
+        words += rowWords(row, dates[r]);
+    }
+    if (words.isEmpty())
+        words = QStringLiteral("All sightings");
+    const QString sort = sortWords(in);
+    return sort.isEmpty() ? words : words + QStringLiteral(", ") + sort;
+}
+
 }  // namespace
 
 FilterResult buildFilter(const QString& baseQuery, const FilterInputs& inputs)
@@ -217,7 +260,18 @@ FilterResult buildFilter(const QString& baseQuery, const FilterInputs& inputs)
 
     result.query = SqlQuery(baseQuery + filter + result.sortClause, parameters);
     result.selectionFormula = formula;
+    result.description = describe(inputs, rows, dates);
     return result;
+}
+
+QString unfilteredDescription()
+{
+    return QStringLiteral("All sightings, by Date");
+}
+
+void setReportFilterText(ReportObject& report, const QString& description)
+{
+    report.setFormula(1, QStringLiteral("strFilter = ") + formulaLiteral(description));
 }
 
 void clearFilter(BoundView& view, ReportObject& report)
@@ -227,6 +281,7 @@ void clearFilter(BoundView& view, ReportObject& report)
     view.setRecordSource(state.sightingQuery);
     view.refresh();
     report.setSortField(0, QStringLiteral("+{Sightings.Date}"));
+    setReportFilterText(report, unfilteredDescription());
     if (view.recordSet().recordCount() > 0)
         view.recordSet().moveLast();
     state.reportSelection.clear();

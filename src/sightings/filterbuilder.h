@@ -37,6 +37,7 @@ struct FilterResult {
     QString sortClause;                  // "ORDER BY Date ASC, Site DESC"
     QString selectionFormula;            // the sighting report's selection; "" for all
     std::array<QString, 4> reportSortKeys;  // "+{Sightings.Date}", "" for an empty key
+    QString description;                 // "Country = Peru and Date ≥ 01/01/2020, by Date"
 
     bool refused() const { return refusedRow >= 0; }
 };
@@ -48,8 +49,13 @@ struct FilterResult {
 // formula. Pure: needs no database.
 FilterResult buildFilter(const QString& baseQuery, const FilterInputs& inputs);
 
+// What the sighting report prints under its heading while no filter is set.
+QString unfilteredDescription();
+// Hands the words to the sighting report (its formula field strFilter, formula 1).
+void setReportFilterText(ReportObject& report, const QString& description);
+
 // Clear Filter: sightingQuery = baseQuery + " Order by Date ASC", the view re-queried
 // with it and moved to its last row (when it has rows), report sort key 0 by date
-// ascending, reportSelection "". The remembered filter and sortClause stay. Failures of
+// ascending, reportSelection "", the report's filter words those of no filter. The remembered filter and sortClause stay. Failures of
 // the view propagate as SorviError.
 void clearFilter(BoundView& view, ReportObject& report);

@@ -217,6 +217,7 @@ void FilterDialog::apply()
     try {
         for (int k = 0; k < 4; ++k)
             m_report.setSortField(k, result.reportSortKeys[k]);
+        setReportFilterText(m_report, result.description);
     } catch (const std::exception& e) {
         busy.restore();
         showFailure(e, this);

@@ -7,6 +7,7 @@
 #include "reports/reportpreview.h"
 
 #include "data/errors.h"
+#include "data/statement.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -62,6 +63,12 @@ Result sorviReport(const QStringList& args)
     return r;
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 std::shared_ptr<ReportData> worldList(const TestAppFolder& app)
 {
     ReportSettings s;
@@ -84,6 +91,12 @@ private slots:
     void previewWindow();
     void commandWritesCsv();
     void commandWritesPdf();
+    void csvFiles_data();
+    void csvFiles();
+    void commandOptions_data();
+    void commandOptions();
+    void commandWritesBothAndStdout();
+    void commandReadsAFileAnotherProgramWrites();
     void commandFailures_data();
     void commandFailures();
     void stoppedExportKeepsTheEarlierFile();
@@ -229,7 +242,9 @@ void TestReportOutput::commandWritesCsv()
     QCOMPARE(r.err, QByteArray());
     QFile f(csv);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(f.readAll()),
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));   // read as UTF-8 by common spreadsheets
+    QCOMPARE(QString::fromUtf8(bytes.mid(3)),
              QStringLiteral("No.,Bird,Date,Site,State/Province,Country\r\n"
                             "1,Rüppell's Vulture,2001-02-14,,,Côte d'Ivoire\r\n"
                             "2,Bald Eagle,1997-06-01,O'Hare Woods,Illinois,USA\r\n"
@@ -248,28 +263,149 @@ void TestReportOutput::commandWritesPdf()
     QCOMPARE(pdfPages(pdf), 1);
 }
 
+// Group fields are columns of their own, outermost first, in the group's spelling.
+void TestReportOutput::csvFiles_data()
+{
+    QTest::addColumn<QString>("templateFile");
+    QTest::addColumn<QString>("change");   // SQL run on the fixture first
+    QTest::addColumn<int>("bom");
+    QTest::addColumn<QStringList>("lines");   // the first lines, BOM left off
+
+    const QString marked = QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (1, 5, 8)");
+    QTest::newRow("country of a life summary") << "Summary1.rpt" << marked << int(CsvBom::Write)
+        << QStringList{"Country,No.,Bird,First Seen,Site,State/Province,Sightings"};
+    QTest::newRow("state of a state summary") << "Summary2.rpt" << marked << int(CsvBom::Omit)
+        << QStringList{"State/Province,No.,Bird,First Seen,Site,County/District,Sightings"};
+    QTest::newRow("first country of a year summary") << "Summary4.rpt" << marked << int(CsvBom::Write)
+        << QStringList{"First Country,No.,Bird,First Seen,Site,State/Province,Sightings"};
+    QTest::newRow("district") << "Summary7.rpt" << marked << int(CsvBom::Write)
+        << QStringList{"County/District,No.,Bird,First Seen,Site,State/Province,Sightings"};
+    QTest::newRow("quoting") << "World.rpt"
+        << "UPDATE Sightings SET Mark = 'T', Site = 'Lake \"Erie\", north' || char(10) || 'shore' WHERE Sighting_ID = 5"
+        << int(CsvBom::Omit)
+        << QStringList{"No.,Bird,Date,Site,State/Province,Country", "1,Bald Eagle,1997-06-01,\"Lake \"\"Erie\"\", north\nshore\",Illinois,USA"};
+}
+
+void TestReportOutput::csvFiles()
+{
+    QFETCH(QString, templateFile);
+    QFETCH(QString, change);
+    QFETCH(int, bom);
+    QFETCH(QStringList, lines);
+    TestAppFolder app;
+    app.exec(change);
+    ReportSettings s;
+    s.reportFileName = app.folder() + templateFile;
+    const auto report = prepareReport(s);
+    const QByteArray csv = reportCsv(*report, CsvBom(bom));
+    QCOMPARE(csv.startsWith("\xEF\xBB\xBF"), CsvBom(bom) == CsvBom::Write);
+    const QString text = QString::fromUtf8(CsvBom(bom) == CsvBom::Write ? csv.mid(3) : csv);
+    QVERIFY2(text.startsWith(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("\r\n")), 1 + report->rowCount());
+    if (report->tmpl.groups.isEmpty())
+        return;
+    // Every row carries its group's value, the one its heading shows.
+    const QStringList rows = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1);
+    QVERIFY(!rows.isEmpty());
+    int first = 0;
+    for (int r = 0; r < report->rowCount(); ++r) {
+        if (report->breakLevel(r) == 0)
+            first = r;
+        QString value = report->groupValue(0, first);
+        if (value == report->tmpl.groups.first().empty)
+            value.clear();
+        QVERIFY2(rows.at(r).startsWith(value + QLatin1Char(',')) || rows.at(r).startsWith(QLatin1Char('"') + value),
+                 qPrintable(rows.at(r)));
+    }
+}
+
+void TestReportOutput::commandOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("stdoutHas");
+
+    QTest::newRow("help") << QStringList{"--help"} << "Exit codes:";
+    QTest::newRow("help names the options") << QStringList{"-h"} << "--csv-no-bom";
+    QTest::newRow("version") << QStringList{"--version"} << "sorvi-report " SORVI_VERSION;
+}
+
+void TestReportOutput::commandOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, stdoutHas);
+    const Result r = sorviReport(args);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(QString::fromLocal8Bit(r.out).contains(stdoutHas), r.out.constData());
+}
+
+// PDF and CSV from one run; "-" is standard output; --opt=value; paper and orientation.
+void TestReportOutput::commandWritesBothAndStdout()
+{
+    TestAppFolder app;
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (1, 5, 8)"));
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("world.pdf"));
+    const QString csv = out.filePath(QStringLiteral("world.csv"));
+    const QStringList base{QStringLiteral("--db=") + app.databasePath(), app.folder() + QStringLiteral("World.rpt")};
+    Result r = sorviReport(base + QStringList{QStringLiteral("--pdf=") + pdf, QStringLiteral("--csv"), csv,
+                                              QStringLiteral("--paper"), QStringLiteral("letter"), QStringLiteral("--landscape")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(pdfPages(pdf), 1);
+    QVERIFY2(fileBytes(pdf).contains("/MediaBox [0 0 792.000000 612.000000]"), "a landscape Letter page");
+    const QByteArray file = fileBytes(csv);
+    QVERIFY(file.startsWith("\xEF\xBB\xBFNo.,Bird"));
+
+    r = sorviReport(base + QStringList{QStringLiteral("--csv"), QStringLiteral("-"), QStringLiteral("--csv-no-bom")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, file.mid(3));
+    QCOMPARE(r.err, QByteArray());
+}
+
+// A command that only reads opens the file read-only: a writer's lock does not stop it.
+void TestReportOutput::commandReadsAFileAnotherProgramWrites()
+{
+    TestAppFolder app;
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (1, 5, 8)"));
+    Statement(app.db(), QStringLiteral("BEGIN IMMEDIATE")).run();
+    QTemporaryDir out;
+    const Result r = sorviReport({QStringLiteral("--db"), app.databasePath(), app.folder() + QStringLiteral("World.rpt"),
+                                  QStringLiteral("--csv"), QStringLiteral("-")});
+    Statement(app.db(), QStringLiteral("ROLLBACK")).run();
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out.count("\r\n"), 1 + 3);
+}
+
 void TestReportOutput::commandFailures_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("stderrStart");
+    QTest::addColumn<int>("exitCode");
 
     QTest::newRow("malformed formula") << QStringList{"World.rpt", "--selection", "{AllSightings.Mark} = ", "--csv", "x.csv"}
-                                       << " 20515 - Error in formula at position 23: expected a field reference";
-    QTest::newRow("missing template") << QStringList{"Nothing.rpt", "--csv", "x.csv"} << " 20507 - ";
+                                       << " 20515 - Error in formula at position 23: expected a field reference" << 1;
+    QTest::newRow("missing template") << QStringList{"Nothing.rpt", "--csv", "x.csv"} << " 20507 - " << 1;
     QTest::newRow("unknown field") << QStringList{"World.rpt", "--sort", "+{AllSightings.Wingspan}", "--csv", "x.csv"}
-                                   << " 20530 - ";
-    QTest::newRow("unwritable output") << QStringList{"World.rpt", "--csv", "/nonexistent/folder/x.csv"} << " 20600 - ";
-    QTest::newRow("no output") << QStringList{"World.rpt"} << "Usage: sorvi-report";
+                                   << " 20530 - " << 1;
+    QTest::newRow("unwritable output") << QStringList{"World.rpt", "--csv", "/nonexistent/folder/x.csv"} << " 20600 - " << 1;
+    QTest::newRow("no output") << QStringList{"World.rpt"} << "sorvi-report: --pdf OUT or --csv OUT is needed" << 2;
+    QTest::newRow("no template") << QStringList{"--csv", "x.csv"} << "sorvi-report: no template named" << 2;
+    QTest::newRow("unknown option") << QStringList{"World.rpt", "--colour", "--csv", "x.csv"}
+                                    << "sorvi-report: Unknown option 'colour'." << 2;
+    QTest::newRow("unknown paper") << QStringList{"World.rpt", "--paper", "Napkin", "--csv", "x.csv"}
+                                   << "sorvi-report: unknown paper size Napkin" << 2;
+    QTest::newRow("PDF to standard output") << QStringList{"World.rpt", "--pdf", "-", "--csv", "x.csv"}
+                                            << "sorvi-report: a PDF needs a file name" << 2;
     QTest::newRow("five sort keys") << QStringList{"World.rpt", "--sort", "+{AllSightings.Name}", "--sort", "+{AllSightings.Name}",
                                                    "--sort", "+{AllSightings.Name}", "--sort", "+{AllSightings.Name}",
                                                    "--sort", "+{AllSightings.Name}", "--csv", "x.csv"}
-                                    << "sorvi-report: at most four";
+                                    << "sorvi-report: at most four" << 2;
 }
 
 void TestReportOutput::commandFailures()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, stderrStart);
+    QFETCH(int, exitCode);
     TestAppFolder app;
     QTemporaryDir out;
     QStringList full{QStringLiteral("--db"), app.databasePath()};
@@ -277,16 +413,11 @@ void TestReportOutput::commandFailures()
         full.append(a.endsWith(QLatin1String(".rpt")) ? app.folder() + a
                     : a == QLatin1String("x.csv") ? out.filePath(a) : a);
     const Result r = sorviReport(full);
-    QVERIFY(r.exitCode > 0);
+    QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(QString::fromLocal8Bit(r.err).startsWith(stderrStart), r.err.constData());
     QVERIFY(!QFile::exists(out.filePath(QStringLiteral("x.csv"))));
 }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void TestReportOutput::stoppedExportKeepsTheEarlierFile()
 {

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/errors.h"
 #include "data/recordset.h"
+#include "reports/reportdata.h"
 #include "reports/reportobject.h"
 #include "reportsink.h"
 #include "sightings/filterbuilder.h"
@@ -99,6 +100,9 @@ private slots:
     void selectsSightings();
     void reportSelects_data();
     void reportSelects();
+    void describes_data();
+    void describes();
+    void reportPrintsTheWords();
     void incompleteRowIsAnEngineError_data();
     void incompleteRowIsAnEngineError();
 };
@@ -350,6 +354,53 @@ void TestFilterBuilder::reportSelects()
     const FilterResult result = buildFilter(appState().baseQuery, in);
     QVERIFY(!result.refused());
     QCOMPARE(reported(folder, result), rows);
+}
+
+void TestFilterBuilder::describes_data()
+{
+    QTest::addColumn<FilterInputs>("in");
+    QTest::addColumn<QString>("words");
+
+    QTest::newRow("no filter") << inputs({}, {{"Date"}}) << "All sightings, by Date";
+    QTest::newRow("country and date")
+        << inputs({{"", "Country", "=", "Peru"}, {"AND", "Date", ">=", "1/1/2020"}}, {{"Date"}})
+        << QStringLiteral("Country = Peru and Date \u2265 01/01/2020, by Date");
+    QTest::newRow("contains, or, not equal, keys with directions")
+        << inputs({{"", "Name", "LIKE", " *Owl* "}, {"OR", "Site", "<>", "O'Hare Woods"}, {"", "Note", "=", "ignored"}},
+                  {{"Country"}, {"Date", "Descending"}})
+        << QStringLiteral("Name contains Owl or Site \u2260 O'Hare Woods, by Country, Date descending");
+    QTest::newRow("rows after an empty first row ignored")
+        << inputs({{"", "", "", ""}, {"AND", "Site", "=", "Miranda"}}, {{"Checklist Order"}, {""}, {"Site"}})
+        << "All sightings, by Checklist Order, Site";
+}
+
+void TestFilterBuilder::describes()
+{
+    QFETCH(FilterInputs, in);
+    QFETCH(QString, words);
+    QCOMPARE(buildFilter(kBaseQuery, in).description, words);
+}
+
+// The words reach the report's heading, quotes and all; Clear Filter puts back those of
+// no filter.
+void TestFilterBuilder::reportPrintsTheWords()
+{
+    TestAppFolder folder;
+    const FilterResult result = buildFilter(appState().baseQuery, inputs({{"", "Site", "=", "O'Hare Woods"}}, {{"Date"}}));
+    ReportObject report;
+    setReportFilterText(report, result.description);
+    ReportSettings settings;
+    settings.reportFileName = folder.folder() + QStringLiteral("sighting.rpt");
+    settings.formulas = {report.formula(0), report.formula(1)};
+    QCOMPARE(prepareReport(settings)->subtitle, QStringLiteral("Site = O'Hare Woods, by Date"));
+
+    BoundView view;
+    view.setDatabaseName(folder.folder() + QStringLiteral("Master.mdb"));
+    clearFilter(view, report);
+    settings.formulas = {report.formula(0), report.formula(1)};
+    QCOMPARE(prepareReport(settings)->subtitle, unfilteredDescription());
+    settings.formulas.clear();
+    QCOMPARE(prepareReport(settings)->subtitle, unfilteredDescription());   // the template's own words
 }
 
 void TestFilterBuilder::incompleteRowIsAnEngineError_data()
