@@ -765,8 +765,25 @@ bool FrmSight::overFreeArea(const QPoint& pos) const
 
 void FrmSight::closeEvent(QCloseEvent* event)
 {
+    // An edit that cannot be written keeps the window open, as a failed move keeps the
+    // row: the user mends it or restores the fields.
+    if (!m_finished && !writePendingEdits()) {
+        event->ignore();
+        return;
+    }
     finish();
     QWidget::closeEvent(event);
+}
+
+bool FrmSight::writePendingEdits()
+{
+    try {
+        m_view.writeFields();
+    } catch (const std::exception& e) {
+        showFailure(e, this);
+        return false;
+    }
+    return true;
 }
 
 void FrmSight::finish()

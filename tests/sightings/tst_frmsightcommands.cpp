@@ -54,6 +54,7 @@ private slots:
     void requeryWritesPendingEdits_data();
     void requeryWritesPendingEdits();
     void failedMoveKeepsTheEdit();
+    void failedWriteRefusesClose();
     void chosenBirdShowsInFilteredView_data();
     void chosenBirdShowsInFilteredView();
     void chooseButton();
@@ -525,6 +526,37 @@ void TestFrmSightCommands::failedMoveKeepsTheEdit()
     QTest::mouseClick(previous, Qt::LeftButton);
     QCOMPARE(m_prompter->prompts.size(), 3);
     QCOMPARE(counter(), QStringLiteral("Record  11 of 13"));
+}
+
+void TestFrmSightCommands::failedWriteRefusesClose()
+{
+    open();
+    auto* note = child<QLineEdit>(QStringLiteral("txtNote"));
+    note->setFocus();
+    QTest::keyClicks(note, QStringLiteral("heard only"));
+    auto* date = child<QLineEdit>(QStringLiteral("txtDate"));
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("7/40/01"));
+
+    // The write fails: the window stays open with the edit, and says why.
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->isVisible());
+    QVERIFY(appState().sightingFormOpen);
+    QCOMPARE(m_prompter->prompts.size(), 1);
+    QVERIFY(m_prompter->prompts.last().text.startsWith(QStringLiteral(" 3464 - ")));
+    QCOMPARE(note->text(), QStringLiteral("heard only"));
+    QCOMPARE(date->text(), QStringLiteral("7/40/01"));
+    QCOMPARE(row(12).at(7), QString());
+
+    // Mended, the edit is written as the window closes.
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("7/4/01"));
+    QVERIFY(m_window->close());
+    QVERIFY(!appState().sightingFormOpen);
+    QCOMPARE(m_prompter->prompts.size(), 1);
+    QCOMPARE(row(12).at(7), QStringLiteral("heard only"));
+    QCOMPARE(row(12).at(1), QStringLiteral("2001-07-04"));
 }
 
 void TestFrmSightCommands::chosenBirdShowsInFilteredView_data()
