@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/recordset.h"
+#include "data/textfold.h"
 
 #include <algorithm>
 #include <array>
@@ -38,9 +39,7 @@ QStringList checklistRegionNames(Database& db, const RegionTable& kind)
         if (!isPlaceholderCode(kind, rows->value(codeIndex)))
             names.append(rows->value(nameIndex).toString());
     }
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    sortTexts(names);
     return names;
 }
 

@@ -24,8 +24,8 @@ const RegionTable& regionTable(RegionKindId id);
 // case, as the database compares text).
 bool isPlaceholderCode(const RegionTable& kind, const QVariant& code);
 
-// The names of every region of the kind that has a checklist, sorted alphabetically
-// without regard to case. Throws SorviError.
+// The names of every region of the kind that has a checklist, in the order of
+// compareText(): without regard to case, accented letters with their letter. Throws SorviError.
 QStringList checklistRegionNames(Database& db, const RegionTable& kind);
 
 // The code of the first row of the kind's table whose name equals name (compared by the

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kCollation = "SORVI_TEXT";
@@ -153,6 +155,12 @@ int compareText(QStringView a, QStringView b)
     if (const int primary = baseKey(accentedA).compare(baseKey(accentedB)); primary != 0)
         return primary;
     return accentedA.compare(accentedB);
+}
+
+void sortTexts(QStringList& texts)
+{
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const QString& a, const QString& b) { return compareText(a, b) < 0; });
 }
 
 bool registerTextFunctions(sqlite3* db)

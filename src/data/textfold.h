@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QVariantList>
 
@@ -18,6 +19,8 @@ bool isAscii(QStringView text);
 // The sorting order of SORVI_TEXT: letters first by their base letter ("É" with "E"),
 // then by accent; case never counts. Returns <0, 0 or >0.
 int compareText(QStringView a, QStringView b);
+// Sorts texts in the order of compareText(); equal texts keep their order.
+void sortTexts(QStringList& texts);
 
 // Registers sorvi_fold() and SORVI_TEXT on a connection; false when SQLite refuses.
 bool registerTextFunctions(sqlite3* db);

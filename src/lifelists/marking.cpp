@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/datetext.h"
 #include "data/errors.h"
+#include "data/regionnames.h"
 #include "data/statement.h"
 
 #include <QDate>
@@ -105,28 +106,12 @@ int listYear(const QString& yearText)
 
 QStringList regionNames(Database& db, RegionKind kind)
 {
-    QString sql;
     switch (kind) {
-    case RegionKind::Country:
-        sql = QStringLiteral("SELECT Country FROM Countries WHERE Country IS NOT NULL AND Country <> 'US/Canada'");
-        break;
-    case RegionKind::State:
-        sql = QStringLiteral("SELECT StateName FROM States WHERE StateName IS NOT NULL");
-        break;
-    case RegionKind::County:
-        sql = QStringLiteral("SELECT County FROM Counties WHERE County IS NOT NULL");
-        break;
-    default:
-        return {};
+    case RegionKind::Country: return regionNames(db, RegionLevel::Country);
+    case RegionKind::State: return regionNames(db, RegionLevel::State);
+    case RegionKind::County: return regionNames(db, RegionLevel::County);
+    default: return {};
     }
-    QStringList names;
-    Statement rows(db, sql);
-    while (rows.next())
-        names << rows.value(0).toString();
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    return names;
 }
 
 void clearSightingMarks(Database& db)

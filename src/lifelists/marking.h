@@ -26,9 +26,7 @@ struct RegionChoice {
 // text makes no date.
 int listYear(const QString& yearText);
 
-// Every region name of a kind for the windows' region list (Countries without the
-// "US/Canada" row, States, Counties), sorted alphabetically without regard to case.
-// World and USA/Canada have none. Throws SorviError.
+// regionNames() of the kind's table; World and USA/Canada have none. Throws SorviError.
 QStringList regionNames(Database& db, RegionKind kind);
 
 // Sets Sightings.Mark to "" on every row that holds anything else (only those are

@@ -12,6 +12,7 @@
 #include "common/prompter.h"
 #include "data/boundview.h"
 #include "data/errors.h"
+#include "data/textfold.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -26,6 +27,7 @@ struct RegionListTraits {
     const char* objectName;
     const char* caption;
     const char* savedQuery;
+    const char* keyColumn;      // nullptr: the saved query's order stands (counties by entry)
     const char* table;          // for the duplicate test
     const char* nameColumn;
     const char* codeColumn;     // nullptr: the list has no codes
@@ -44,23 +46,23 @@ namespace {
 
 // "checklist.You" has no blank: the texts are as the users know them.
 const RegionListTraits kLists[] = {
-    {"frmCountry", "Country List Entry Form", "GetCountries", "Countries", "Country",
+    {"frmCountry", "Country List Entry Form", "GetCountries", "Country_ID", "Countries", "Country",
      "countryID", "XXX", "Edit Name", 0, "Country List", PickList::Country,
      "You must enter a Country name.",
      "This record cannot be deleted. It is linked to a checklist.You can only delete "
      "records with code XXX.",
      true, false},
-    {"frmState", "State/Province List Entry Form", "GetStates", "States", "StateName",
+    {"frmState", "State/Province List Entry Form", "GetStates", "State_ID", "States", "StateName",
      "StateCode", "XX", "Edit Name", 0, "State/Province List", PickList::State,
      "You must enter a State or Province name.",
      "This record cannot be deleted. It is linked to a checklist.", false, false},
-    {"frmCounty", "County/District List Entry Form", "GetCounties", "Counties", "County",
+    {"frmCounty", "County/District List Entry Form", "GetCounties", nullptr, "Counties", "County",
      "countyID", "XXX", "Edit Name", 0, "County/District List", PickList::County,
      "You must enter a County or District name.",
      "This record cannot be deleted. It is linked to a checklist.You can only delete "
      "records with code XXX.",
      false, false},
-    {"frmSite", "Site List Entry Form", "GetSites", "Sites", "Site", nullptr, nullptr,
+    {"frmSite", "Site List Entry Form", "GetSites", "Site_ID", "Sites", "Site", nullptr, nullptr,
      "Edit Site Name", 25, "Site List", PickList::Site, "You must enter a Site name.",
      nullptr, false, true},
 };
@@ -70,6 +72,16 @@ const QString kNorthAmericaName = QStringLiteral("US/Canada");
 const QString kEditNotAllowed = QStringLiteral("Edit not Allowed");
 
 QString text(const char* latin1) { return QString::fromLatin1(latin1); }
+
+// The saved query sorts by NOCASE, which knows only ASCII letters: the window sorts by
+// SORVI_TEXT, so "Åland Islands" stands with the A's. Equal names keep their entry order.
+QString recordSource(const RegionListTraits& traits)
+{
+    if (!traits.keyColumn)
+        return text(traits.savedQuery);
+    return QStringLiteral("SELECT * FROM ") + text(traits.savedQuery) + QStringLiteral(" ORDER BY ")
+        + text(traits.nameColumn) + textCollation() + QStringLiteral(", ") + text(traits.keyColumn);
+}
 
 }  // namespace
 
@@ -162,7 +174,7 @@ void FrmRegionList::buildControls()
 void FrmRegionList::openView()
 {
     Data1->setDatabaseName(appState().paths.databaseFile());
-    Data1->setRecordSource(text(m_traits.savedQuery));
+    Data1->setRecordSource(recordSource(m_traits));
     bindLineEdit(*Data1, text(m_traits.nameColumn), txtName);
     if (isRegion())
         bindLabel(*Data1, text(m_traits.codeColumn), lblCode);

@@ -15,6 +15,7 @@
 #include "common/prompter.h"
 #include "data/datetext.h"
 #include "data/errors.h"
+#include "data/textfold.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -63,15 +64,15 @@ QComboBox* pickBox(const QString& name, QWidget* parent)
     return combo;
 }
 
-// Index of the first entry that sorts after text (case ignored), so equal entries keep
-// the order in which they came.
+// Index of the first entry that sorts after text (case ignored, accented letters with
+// their letter), so equal entries keep the order in which they came.
 int sortedPosition(const QComboBox* combo, const QString& text)
 {
     int low = 0;
     int high = combo->count();
     while (low < high) {
         const int middle = (low + high) / 2;
-        if (QString::compare(combo->itemText(middle), text, Qt::CaseInsensitive) <= 0)
+        if (compareText(combo->itemText(middle), text) <= 0)
             low = middle + 1;
         else
             high = middle;

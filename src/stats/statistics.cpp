@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "data/database.h"
 #include "data/errors.h"
+#include "data/regionnames.h"
 #include "data/statement.h"
 #include "reports/formula.h"
 
@@ -107,28 +108,12 @@ YearCount StatsNumbers::year(int year) const
 
 QStringList statsRegionNames(Database& db, StatsRegionKind kind)
 {
-    QString sql;
     switch (kind) {
-    case StatsRegionKind::Country:
-        sql = QStringLiteral("SELECT Country FROM Countries WHERE Country IS NOT NULL AND Country <> 'US/Canada'");
-        break;
-    case StatsRegionKind::State:
-        sql = QStringLiteral("SELECT StateName FROM States WHERE StateName IS NOT NULL");
-        break;
-    case StatsRegionKind::County:
-        sql = QStringLiteral("SELECT County FROM Counties WHERE County IS NOT NULL");
-        break;
-    default:
-        return {};
+    case StatsRegionKind::Country: return regionNames(db, RegionLevel::Country);
+    case StatsRegionKind::State: return regionNames(db, RegionLevel::State);
+    case StatsRegionKind::County: return regionNames(db, RegionLevel::County);
+    default: return {};
     }
-    QStringList names;
-    Statement rows(db, sql);
-    while (rows.next())
-        names << rows.value(0).toString();
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    return names;
 }
 
 namespace {

@@ -64,9 +64,8 @@ struct StatsNumbers {
     YearCount year(int year) const;
 };
 
-// Every region name of a kind, as the life-list windows list them (Countries without the
-// "US/Canada" row, States, Counties), alphabetical without regard to case.
-// Throws SorviError.
+// regionNames() of the kind's table, as the life-list windows list them; World and
+// USA/Canada have none. Throws SorviError.
 QStringList statsRegionNames(Database& db, StatsRegionKind kind);
 
 // The numbers of a region; places holds at most topPlaces. Throws SorviError.

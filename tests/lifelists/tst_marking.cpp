@@ -126,6 +126,7 @@ private slots:
     void checklistColumnMustExist();
     void listYear_data();
     void listYear();
+    void regionNamesSorted_data();
     void regionNamesSorted();
     void failedStepKeepsEarlierMarks();
 };
@@ -499,15 +500,29 @@ void TestMarking::listYear()
     }
 }
 
+void TestMarking::regionNamesSorted_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("countries") << int(RegionKind::Country)
+                               << QStringList{QStringLiteral("Åland Islands"), "argentina", "Canada",
+                                              QStringLiteral("Côte d'Ivoire"), "New Zealand", "Peru",
+                                              QStringLiteral("Réunion"), QStringLiteral("Türkiye"), "USA"};
+    QTest::newRow("states") << int(RegionKind::State)
+                            << QStringList{"Hawke's Bay", "Illinois", "New York", "Ontario"};
+    QTest::newRow("counties") << int(RegionKind::County) << QStringList{"Cook", "Essex", "Kings"};
+    QTest::newRow("world") << int(RegionKind::World) << QStringList{};
+}
+
 void TestMarking::regionNamesSorted()
 {
+    QFETCH(int, kind);
+    QFETCH(QStringList, names);
     TestAppFolder app;
-    app.exec(QStringLiteral("INSERT INTO Countries (Country, countryID) VALUES ('argentina', 'XXX')"));
-    QCOMPARE(regionNames(app.db(), RegionKind::Country),
-             (QStringList{"argentina", "Canada", "Côte d'Ivoire", "New Zealand", "Peru", "USA"}));
-    QCOMPARE(regionNames(app.db(), RegionKind::State), (QStringList{"Hawke's Bay", "Illinois", "New York", "Ontario"}));
-    QCOMPARE(regionNames(app.db(), RegionKind::County), (QStringList{"Cook", "Essex", "Kings"}));
-    QCOMPARE(regionNames(app.db(), RegionKind::World), QStringList{});
+    for (const char* country : {"Türkiye", "argentina", "Réunion", "Åland Islands"})
+        app.exec(QStringLiteral("INSERT INTO Countries (Country, countryID) VALUES (?1, 'XXX')"),
+                 {QString::fromUtf8(country)});
+    QCOMPARE(regionNames(app.db(), RegionKind(kind)), names);
 }
 
 void TestMarking::failedStepKeepsEarlierMarks()

@@ -18,6 +18,8 @@ private slots:
     void deleteRules();
     void northAmericaNameCheck();
     void northAmericaRecordGuard();
+    void listSortsAccentsWithTheirLetter_data();
+    void listSortsAccentsWithTheirLetter();
 };
 
 void TestRegionEdit::opensWithItsDifferences_data()
@@ -233,6 +235,47 @@ void TestRegionEdit::northAmericaRecordGuard()
     QCOMPARE(nameField(w)->text(), QStringLiteral("Peru"));
     QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Countries WHERE Country = 'US/Canada' AND countryID = 'NAM'")), 1);
     QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Countries WHERE Country = 'Nearctic'")), 0);
+}
+
+void TestRegionEdit::listSortsAccentsWithTheirLetter_data()
+{
+    QTest::addColumn<RegionList>("list");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QStringList>("rows");   // the grid's rows, top to bottom
+    QTest::newRow("country") << RegionList::Country << "Countries" << "Country"
+                             << QStringList{QStringLiteral("Åland Islands"), "Canada", QStringLiteral("Côte d'Ivoire"),
+                                            "New Zealand", "Peru", QStringLiteral("Réunion"), QStringLiteral("Türkiye"),
+                                            "US/Canada", "USA", "zambia"};
+    QTest::newRow("site") << RegionList::Site << "Sites" << "Site"
+                          << QStringList{QStringLiteral("Åland Islands"), "Miranda", "O'Hare Woods", "Point Pelee",
+                                         "Prospect Park", QStringLiteral("Réunion"), QStringLiteral("Türkiye"), "zambia"};
+}
+
+void TestRegionEdit::listSortsAccentsWithTheirLetter()
+{
+    QFETCH(RegionList, list);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QStringList, rows);
+    TestAppFolder app;
+    RecordingPrompter prompter;
+    for (const char* name : {"Türkiye", "Réunion", "Åland Islands", "zambia"})
+        app.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?1)").arg(table, column), {QString::fromUtf8(name)});
+    FrmRegionList w(list);
+    showActive(w);
+    RecordSet& rs = w.findChild<BoundView*>()->recordSet();
+    QStringList shown;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        shown << rs.value(column).toString();
+    QCOMPARE(shown, rows);
+
+    // The sorted view still writes its rows.
+    goToRow(w, column, QStringLiteral("Réunion"));
+    nameField(w)->setText(QStringLiteral("La Réunion"));
+    click(w, "cmdUpdate");
+    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 'La Réunion'").arg(table, column)), 1);
+    QCOMPARE(prompter.prompts.size(), 0);
 }
 
 QTEST_MAIN(TestRegionEdit)

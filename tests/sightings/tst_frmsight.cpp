@@ -44,6 +44,7 @@ private slots:
     void closingWritesEditsAndClearsFlag();
     void pickLists();
     void refilledPickListKeepsFieldText();
+    void pickListsSortAccentsWithTheirLetter();
     void counterFollowsMoves();
     void ditto_data();
     void ditto();
@@ -181,6 +182,21 @@ void TestFrmSight::pickLists()
              QStringList({"Hawke's Bay", "Illinois", "New York", "Ontario"}));
     QCOMPARE(entries(child<QComboBox>(QStringLiteral("cmbCountry"))),
              QStringList({"Canada", QStringLiteral("Côte d'Ivoire"), "New Zealand", "Peru", "USA"}));
+}
+
+void TestFrmSight::pickListsSortAccentsWithTheirLetter()
+{
+    m_folder = std::make_unique<TestAppFolder>();
+    for (const char* country : {"Türkiye", "Réunion", "Åland Islands", "zambia"})
+        m_folder->exec(QStringLiteral("INSERT INTO Countries (Country, countryID) VALUES (?1, 'XXX')"),
+                       {QString::fromUtf8(country)});
+    m_folder->exec(QStringLiteral("INSERT INTO Sites (Site) VALUES ('Île d''Oléron')"));
+    m_window = std::make_unique<FrmSight>();
+    QCOMPARE(entries(child<QComboBox>(QStringLiteral("cmbCountry"))),
+             QStringList({QStringLiteral("Åland Islands"), "Canada", QStringLiteral("Côte d'Ivoire"), "New Zealand",
+                          "Peru", QStringLiteral("Réunion"), QStringLiteral("Türkiye"), "USA", "zambia"}));
+    QCOMPARE(entries(child<QComboBox>(QStringLiteral("cmbSite"))),
+             QStringList({QStringLiteral("Île d'Oléron"), "Miranda", "O'Hare Woods", "Point Pelee", "Prospect Park"}));
 }
 
 void TestFrmSight::refilledPickListKeepsFieldText()

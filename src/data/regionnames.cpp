@@ -1,0 +1,31 @@
+#include "regionnames.h"
+
+#include "statement.h"
+#include "textfold.h"
+
+namespace {
+
+QString namesQuery(RegionLevel level)
+{
+    switch (level) {
+    case RegionLevel::Country:
+        return QStringLiteral("SELECT Country FROM Countries WHERE Country IS NOT NULL AND Country <> 'US/Canada'");
+    case RegionLevel::State:
+        return QStringLiteral("SELECT StateName FROM States WHERE StateName IS NOT NULL");
+    case RegionLevel::County:
+        return QStringLiteral("SELECT County FROM Counties WHERE County IS NOT NULL");
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList regionNames(Database& db, RegionLevel level)
+{
+    QStringList names;
+    Statement rows(db, namesQuery(level));
+    while (rows.next())
+        names << rows.value(0).toString();
+    sortTexts(names);
+    return names;
+}
