@@ -328,6 +328,17 @@ QString mirrored(const QString& op)
     return op;
 }
 
+// The partial indexes on marked rows hold only rows whose Mark IS NOT ''; a bound value
+// hides from the planner that {x.Mark} = 'T' implies it, so the condition is said again.
+QString markAware(const QString& column, const QString& value, const QString& equals)
+{
+    const bool mark = column.compare(QLatin1String("Mark"), Qt::CaseInsensitive) == 0
+                      || column.endsWith(QLatin1String(".Mark"), Qt::CaseInsensitive);
+    if (value.isEmpty() || !mark)
+        return equals;
+    return QLatin1Char('(') + equals + QStringLiteral(" AND ") + column + QStringLiteral(" IS NOT '')");
+}
+
 // A field against a text literal compares without regard to case (and, for <, >, in the
 // order of the report's sorting); everything else as the engine compares.
 QString compareSql(const FormulaNode& n, const FieldResolver& resolve, QVariantList& params)
@@ -339,7 +350,7 @@ QString compareSql(const FormulaNode& n, const FieldResolver& resolve, QVariantL
         const QString& value = textFirst ? n.lhs.text : n.rhs.text;
         const QString op = textFirst ? mirrored(n.op) : n.op;
         if (op == QLatin1String("="))
-            return textEquals(column, value, params);
+            return markAware(column, value, textEquals(column, value, params));
         if (op == QLatin1String("<>"))
             return textNotEquals(column, value, params);
         return textOrdered(column, op, value, params);

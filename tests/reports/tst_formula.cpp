@@ -57,8 +57,9 @@ void TestFormula::compiles_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("params");
 
-    QTest::newRow("equal") << "{T.Mark} = 'T'" << "(T.Mark = ?)" << "T";
-    QTest::newRow("no blanks") << "{T.Mark}='T'" << "(T.Mark = ?)" << "T";
+    QTest::newRow("equal") << "{T.Mark} = 'T'" << "(T.Mark = ? AND T.Mark IS NOT '')" << "T";
+    QTest::newRow("mark against empty") << "{T.Mark} = ''" << "(T.Mark = ?)" << "";
+    QTest::newRow("no blanks") << "{T.Mark}='T'" << "(T.Mark = ? AND T.Mark IS NOT '')" << "T";
     QTest::newRow("blanks anywhere") << "  {  T . Mark }   >=   'A'  " << "(T.Mark COLLATE SORVI_TEXT >= ?)" << "A";
     QTest::newRow("all comparisons") << "{T.a} <> 'x' AND {T.b} < 'y' AND {T.c} <= 'z' AND {T.d} > 'u' AND {T.e} >= 'v'"
                                      << "((T.a <> ?) AND (T.b COLLATE SORVI_TEXT < ?) AND (T.c COLLATE SORVI_TEXT <= ?)"
@@ -80,7 +81,7 @@ void TestFormula::compiles_data()
     QTest::newRow("keywords any case") << "{T.a} = '1' and {T.b} = '2' Or NOT {T.c} = '3'"
                                        << "(((T.a = ?) AND (T.b = ?)) OR (NOT (T.c = ?)))" << "1|2|3";
     QTest::newRow("And as the program writes it") << "{T.Mark} = 'T' And {T.State} = 'Hawke''s Bay'"
-                                                   << "((T.Mark = ?) AND (T.State = ?))" << "T|Hawke's Bay";
+                                                   << "((T.Mark = ? AND T.Mark IS NOT '') AND (T.State = ?))" << "T|Hawke's Bay";
     QTest::newRow("literal on the left") << "'A' <= {RegionData.NZL}" << "(RegionData.NZL COLLATE SORVI_TEXT >= ?)" << "A";
     QTest::newRow("checklist column") << "{RegionData.NZL} >= 'A'" << "(RegionData.NZL COLLATE SORVI_TEXT >= ?)" << "A";
     QTest::newRow("or chain is flat") << "{T.a} = '1' OR {T.b} = '2' or {T.c} = '3'"
@@ -366,8 +367,9 @@ void TestFormula::fuzzNeverCrashes()
             if (const auto tree = parseFormula(s)) {
                 const SqlQuery q = compileFormula(*tree, [](const FieldRef& f) -> QString { return f.table + QLatin1Char('.') + f.field; });
                 QVERIFY(!q.text.isEmpty());
-                QVERIFY2(!q.text.contains(QLatin1Char('\'')) || q.text.contains(QLatin1String("ESCAPE '\\'")),
-                         qPrintable(s + QStringLiteral(" -> ") + q.text));
+                // The only quotes the compiler writes itself: LIKE's escape and the marked rows' ''.
+                const QString own = QString(q.text).remove(QLatin1String("ESCAPE '\\'")).remove(QLatin1String("IS NOT ''"));
+                QVERIFY2(!own.contains(QLatin1Char('\'')), qPrintable(s + QStringLiteral(" -> ") + q.text));
             }
             ++parsed;
         } catch (const SorviError& e) {

@@ -206,6 +206,7 @@ void TestTextCompare::commonConditionsKeepTheirIndexes_data()
     QTest::newRow("country, accented") << "{Sightings.Country} = 'Perú'" << "Sightings_Country";
     QTest::newRow("country, accent inside") << "{Sightings.Country} = 'CÔTE D''IVOIRE'" << "Sightings_Country";
     QTest::newRow("state, accented") << "{Sightings.State} = 'Québec'" << "Sightings_State";
+    QTest::newRow("marked rows") << "{Sightings.Mark} = 'T'" << "Sightings_Marked";
     QTest::newRow("date range") << "{Sightings.Date} >= Date(2001,1,1) AND {Sightings.Date} <= Date(2001,12,31)"
                                 << "Sightings_Date";
 }
