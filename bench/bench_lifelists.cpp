@@ -64,6 +64,19 @@ void marks(BenchContext& ctx, const QString& key, const std::function<void(Datab
     ctx.recordMs(key, ms);
 }
 
+// A summary's marks as its window writes them: after a life list (the user's usual path)
+// and the same summary again.
+void summaryMarks(BenchContext& ctx, const QString& key, const RegionChoice& choice)
+{
+    Database& db = *ctx.db;
+    const RegionChoice world{RegionKind::World, QString(), std::nullopt};
+    const double after = ctx.medianMs([&] { replaceRegionSightingMarks(db, choice); },
+                                      [&] { runMarking(db, [&] { replaceFirstSightingMarks(db, world); }); });
+    const double again = ctx.medianMs([&] { replaceRegionSightingMarks(db, choice); });
+    ctx.recordMs(key, after);
+    ctx.recordMs(key + QStringLiteral(".again"), again);
+}
+
 } // namespace
 
 void benchFirstSightings(BenchContext& ctx)
@@ -86,14 +99,8 @@ void benchChecklistMarks(BenchContext& ctx)
         clearChecklistMarks(db);
         markChecklistBirds(db, QStringLiteral("PER"), {RegionKind::Country, QStringLiteral("Peru"), 2010});
     });
-    marks(ctx, QStringLiteral("summary.nam"), [](Database& db) {
-        clearSightingMarks(db);
-        markRegionSightings(db, {RegionKind::UsaCanada, QString(), std::nullopt});
-    });
-    marks(ctx, QStringLiteral("summary.worldyear"), [](Database& db) {
-        clearSightingMarks(db);
-        markRegionSightings(db, {RegionKind::World, QString(), 2010});
-    });
+    summaryMarks(ctx, QStringLiteral("summary.nam"), {RegionKind::UsaCanada, QString(), std::nullopt});
+    summaryMarks(ctx, QStringLiteral("summary.worldyear"), {RegionKind::World, QString(), 2010});
     // Leave the table as the windows find it after a first-sighting list.
     runMarking(*ctx.db, [&] { clearSightingMarks(*ctx.db); });
 }

@@ -80,10 +80,7 @@ void FrmSummary::showSummary()
     if (summaryMarks(region.kind, year.has_value())) {
         if (year)
             region.year = listYear(*year);
-        runMarking(db, [&] {
-            clearSightingMarks(db);
-            markRegionSightings(db, region);
-        });
+        replaceRegionSightingMarks(db, region);
     }
     applyReport(m_report, summaryReport(region.kind, region.name, year));
     m_report.run();

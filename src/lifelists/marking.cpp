@@ -211,24 +211,54 @@ void markFirstSightingsByWalk(Database& db, const RegionChoice& choice)
     });
 }
 
+namespace {
+
+// The Sighting_ID of every sighting a summary marks.
+SqlQuery regionSightingsQuery(const RegionChoice& choice)
+{
+    const QString select = QStringLiteral("SELECT Sighting_ID FROM Sightings");
+    if (choice.kind == RegionKind::UsaCanada && !choice.year)
+        return {select + QStringLiteral(" Where (Country = 'Canada' or Country = 'USA')")};
+    Parameters params;
+    const QString condition = sightingCondition(choice, params);
+    return {select + whereClause({condition}), params.values};
+}
+
+} // namespace
+
 SqlQuery regionSightingMarkQuery(const RegionChoice& choice)
 {
     // The rows are found through the region's index, then written in key order: written
     // in index order instead, every row is a jump to another page (3 times slower when
     // half the table is marked).
-    const QString update = QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN "
-                                          "(SELECT Sighting_ID FROM Sightings");
-    if (choice.kind == RegionKind::UsaCanada && !choice.year)
-        return {update + QStringLiteral(" Where (Country = 'Canada' or Country = 'USA'))")};
-    Parameters params;
-    const QString condition = sightingCondition(choice, params);
-    return {update + whereClause({condition}) + QStringLiteral(")"), params.values};
+    const SqlQuery rows = regionSightingsQuery(choice);
+    return {QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (") + rows.text + QLatin1Char(')'),
+            rows.parameters};
 }
 
 void markRegionSightings(Database& db, const RegionChoice& choice)
 {
     const SqlQuery query = regionSightingMarkQuery(choice);
     db.execute(query.text, query.parameters);
+}
+
+void replaceRegionSightingMarks(Database& db, const RegionChoice& choice)
+{
+    Transaction transaction(db);
+    Parameters params;
+    const QString region = sightingCondition(choice, params);
+    // Only the marked rows are read (their index); "IS NOT 1" clears a row whose
+    // condition is NULL as well. The whole world leaves no row outside.
+    if (!region.isEmpty())
+        db.execute(QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark IS NOT '' AND (") + region
+                       + QStringLiteral(") IS NOT 1"),
+                   params.values);
+    // Mark compares without case: "t" is no "T" here.
+    const SqlQuery rows = regionSightingsQuery(choice);
+    db.execute(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (") + rows.text
+                   + QStringLiteral(") AND Mark IS NOT 'T' COLLATE BINARY"),
+               rows.parameters);
+    transaction.commit();
 }
 
 std::optional<QString> checklistCode(Database& db, RegionKind kind, const QString& name)

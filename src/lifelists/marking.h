@@ -61,6 +61,12 @@ void markRegionSightings(Database& db, const RegionChoice& choice);
 // The statement markRegionSightings() runs.
 SqlQuery regionSightingMarkQuery(const RegionChoice& choice);
 
+// The end state of clearSightingMarks() followed by markRegionSightings(), writing only
+// the rows whose mark changes: a summary run again writes nothing, one after a life list
+// only that list's marks outside the region and the region's rows without "T".
+// All or nothing. Throws SorviError.
+void replaceRegionSightingMarks(Database& db, const RegionChoice& choice);
+
 // The checklist code of the first row of the kind's region table named name (Country,
 // State or County; USA/Canada is always "NAM"); nullopt when no row has that name or
 // its code is the kind's placeholder ("XXX", "XX"). Throws SorviError.

@@ -115,6 +115,7 @@ private slots:
     void undatedSightings();
     void setBasedMatchesWalkOnGeneratedData();
     void replacingMarksGivesTheFixedStepsResult();
+    void replacingRegionMarksGivesTheFixedStepsResult();
     void statementsUseIndexes_data();
     void statementsUseIndexes();
     void clearingTouchesOnlyMarkedRows();
@@ -301,6 +302,64 @@ void TestMarking::replacingMarksGivesTheFixedStepsResult()
             differing += after[r] != before[r] ? 1 : 0;
         QCOMPARE(app.count(QStringLiteral("SELECT n FROM writes")), differing);
         if (i == 3)
+            QCOMPARE(differing, 0);
+    }
+    QVERIFY(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T'")) > 100);
+}
+
+void TestMarking::replacingRegionMarksGivesTheFixedStepsResult()
+{
+    // As for the life lists: one file has its marks replaced, the other cleared and marked;
+    // summaries run between life lists, after one another and again.
+    TestAppFolder fixedFolder(TestAppFolder::Data::Empty);
+    TestAppFolder app(TestAppFolder::Data::Empty);
+    const std::shared_ptr<Database> fixed = Database::open(fixedFolder.databasePath());
+    for (Database* db : {fixed.get(), &app.db()}) {
+        fillGenerated(*db, 20000);
+        leaveOldMarks(*db);
+    }
+    app.exec(QStringLiteral("CREATE TEMP TABLE writes (n INTEGER)"));
+    app.exec(QStringLiteral("INSERT INTO writes VALUES (0)"));
+    app.exec(QStringLiteral("CREATE TEMP TRIGGER count_writes AFTER UPDATE OF Mark ON main.Sightings "
+                            "BEGIN UPDATE writes SET n = n + 1; END"));
+    struct Run {
+        bool summary;
+        RegionChoice choice;
+    };
+    const QList<Run> runs = {{true, region(RegionKind::UsaCanada)},
+                             {true, region(RegionKind::UsaCanada)},
+                             {false, region(RegionKind::World)},
+                             {true, region(RegionKind::UsaCanada)},
+                             {true, region(RegionKind::World, {}, 2004)},
+                             {true, region(RegionKind::Country, QStringLiteral("USA"), 1999)},
+                             {true, region(RegionKind::State, QStringLiteral("Hawke's Bay"), 2004)},
+                             {true, region(RegionKind::County, QStringLiteral("Nowhere"), 1999)},
+                             {true, region(RegionKind::UsaCanada, {}, 2004)},
+                             {false, region(RegionKind::Country, QStringLiteral("USA"), 2004)},
+                             {true, region(RegionKind::World, {}, 1999)}};
+    for (int i = 0; i < runs.size(); ++i) {
+        const QByteArray what = QByteArray("run ") + QByteArray::number(i);
+        const RegionChoice& choice = runs[i].choice;
+        const QStringList before = storedMarks(app.db());
+        app.exec(QStringLiteral("UPDATE writes SET n = 0"));
+        if (runs[i].summary) {
+            replaceRegionSightingMarks(app.db(), choice);
+            runMarking(*fixed, [&] {
+                clearSightingMarks(*fixed);
+                markRegionSightings(*fixed, choice);
+            });
+        } else {
+            for (Database* db : {fixed.get(), &app.db()})
+                runMarking(*db, [&] { replaceFirstSightingMarks(*db, choice); });
+        }
+        const QStringList after = storedMarks(app.db());
+        QVERIFY2(after == storedMarks(*fixed), what.constData());
+        // Only rows whose mark changed were written: none when a summary runs again.
+        int differing = 0;
+        for (int r = 0; r < after.size(); ++r)
+            differing += after[r] != before[r] ? 1 : 0;
+        QCOMPARE(app.count(QStringLiteral("SELECT n FROM writes")), differing);
+        if (i == 1)
             QCOMPARE(differing, 0);
     }
     QVERIFY(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T'")) > 100);
