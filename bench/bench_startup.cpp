@@ -1,17 +1,23 @@
 // Start-up to the main window, against a bare QMainWindow + QMdiArea program that opens
-// the same file; both run as fresh processes of this program.
+// the same file, and the sighting window opened through its menu; all run as fresh
+// processes of this program.
 #include "benchcontext.h"
 #include "measures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QWindow>
 #include <cstdio>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "app/frmmain.h"
 #include "app/frmsplash.h"
@@ -31,6 +37,32 @@ void printReady()
 {
     std::printf("ready rss=%.1f\n", residentMB());
     std::fflush(stdout);
+}
+
+FrmMain* waitForMainWindow()
+{
+    for (;;) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* main = qobject_cast<FrmMain*>(w);
+            if (main && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed()) {
+                QCoreApplication::processEvents();
+                return main;
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
+// Drops the file's pages from the page cache, as after a restart: what the user meets
+// when opening the sighting window first thing in the day.
+void evictFromPageCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
 }
 
 QString startupCell(const BenchContext& ctx, const QString& kind, const QString& path, double* ms)
@@ -100,11 +132,35 @@ int childStartup(const QString& folder)
     QApplication::setApplicationName(QStringLiteral("Sorvi"));
     appState().splashInterval = 0;
     startUp(AppPaths::portable(folder));
+    waitForMainWindow();
+    printReady();
+    return 0;
+}
+
+int childSightingWindow(const QString& folder)
+{
+    QApplication::setApplicationName(QStringLiteral("Sorvi"));
+    appState().splashInterval = 0;
+    startUp(AppPaths::portable(folder));
+    FrmMain* main = waitForMainWindow();
+    auto* menu = main->findChild<QAction*>(QStringLiteral("mnuSight"));
+    if (!menu)
+        return 1;
+    const double before = residentMB();
+    QElapsedTimer timer;
+    timer.start();
+    menu->trigger();
+    // Open once the bar shows the last row of all: "Record  N of N".
+    const QRegularExpression lastRow(QStringLiteral("^Record\\s+(\\d+) of (\\d+)$"));
     for (;;) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<FrmMain*>(w) && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed()) {
+        for (QLabel* caption : main->findChildren<QLabel*>(QStringLiteral("navCaption"))) {
+            const QRegularExpressionMatch m = lastRow.match(caption->text());
+            if (caption->isVisible() && m.hasMatch() && m.captured(1) == m.captured(2) && m.captured(1) != u"0") {
                 QCoreApplication::processEvents();
-                printReady();
+                const double ms = timer.nsecsElapsed() / 1e6;
+                std::printf("ready ms=%.1f rss=%.1f delta=%.1f rows=%s\n", ms, residentMB(), residentMB() - before,
+                            qPrintable(m.captured(2)));
+                std::fflush(stdout);
                 return 0;
             }
         }
@@ -128,4 +184,38 @@ void benchStartup(BenchContext& ctx)
     else
         ctx.recordMs(QStringLiteral("start.sorvi"), sorvi,
                      QStringLiteral("%1× bare, %2 MB").arg(sorvi / bare, 0, 'f', 2).arg(rss));
+}
+
+// Median of runs fresh processes opening the sighting window; cold drops the file from
+// the page cache before each. Empty when a child failed.
+QString sightingWindowCell(const BenchContext& ctx, bool cold, double* ms)
+{
+    QList<double> times;
+    ChildResult last;
+    for (int i = 0; i < ctx.runs; ++i) {
+        if (cold)
+            evictFromPageCache(ctx.databasePath);
+        last = runChild(ctx, QStringLiteral("sightwindow"), ctx.folder);
+        if (!last.ok)
+            return QString();
+        times.append(last.value(QStringLiteral("ms")).toDouble());
+    }
+    *ms = median(times);
+    const QString rows = last.value(QStringLiteral("rows"));
+    return QStringLiteral("%1 MB (+%2 MB)%3")
+        .arg(last.value(QStringLiteral("rss")), last.value(QStringLiteral("delta")),
+             rows == QString::number(ctx.sightings) ? QString() : QStringLiteral(" **%1 rows**").arg(rows));
+}
+
+void benchSightingWindow(BenchContext& ctx)
+{
+    for (const bool cold : {true, false}) {
+        const QString key = cold ? QStringLiteral("sight.window") : QStringLiteral("sight.window.warm");
+        double ms = 0;
+        const QString extra = sightingWindowCell(ctx, cold, &ms);
+        if (extra.isEmpty())
+            ctx.recordText(key, QStringLiteral("child failed"));
+        else
+            ctx.recordMs(key, ms, extra);
+    }
 }

@@ -73,6 +73,10 @@ QList<Group> groups()
         {&benchStartup,
          {{"start.sorvi", "Start-up to main window, splash 0 (fresh process)", "≤ 1.3× bare"},
           {"start.bare", "Bare QMainWindow + QMdiArea opening the file", "(about 50 ms)"}}},
+        {&benchSightingWindow,
+         {{"sight.window", "Sighting window through its menu, fresh process, cold file, to \"Record  N of N\"",
+           "≤ 0.3 s and ≤ 120 MB"},
+          {"sight.window.warm", "Sighting window through its menu, fresh process, file in the page cache", ""}}},
         {&benchNamesWindow,
          {{"win.names", "Bird names window opening (11,131 birds)", ""}}},
         {&benchStats,
@@ -189,6 +193,8 @@ int runChildMode(const QString& kind, const QString& path)
         return childStartup(path);
     if (kind == u"report")
         return childReport(path);
+    if (kind == u"sightwindow")
+        return childSightingWindow(path);
     return 2;
 }
 

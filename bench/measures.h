@@ -13,6 +13,7 @@ void benchSightingView(BenchContext& ctx);      // common (+ data)
 void benchFilterApply(BenchContext& ctx);       // sightings
 void benchReports(BenchContext& ctx);           // reports
 void benchStartup(BenchContext& ctx);           // app; the bare program always
+void benchSightingWindow(BenchContext& ctx);    // app
 void benchNamesWindow(BenchContext& ctx);       // lists
 void benchChecklistWindow(BenchContext& ctx);   // checklists
 void benchStats(BenchContext& ctx);             // stats
@@ -24,6 +25,7 @@ int childSightingView(const QString& databasePath);
 int childStartup(const QString& folder);
 int childBareStartup(const QString& databasePath);
 int childReport(const QString& folder);
+int childSightingWindow(const QString& folder);
 
 // Runs this program as "--child kind path"; returns ms from start to its "ready" line
 // and the line's values. Empty values when the child failed.
