@@ -9,6 +9,7 @@
 #include "exchange/oldconversion.h"
 #include "exchange/worldlistupdate.h"
 
+#include "data/apppaths.h"
 #include "data/database.h"
 #include "data/errors.h"
 #include "data/statement.h"
@@ -59,7 +60,8 @@ constexpr int kUsage = 2;
 constexpr int kWouldReplace = 3;
 
 const QString kDescription = QStringLiteral(
-    "Brings records into a Sorvi database and takes them out.\n"
+    "Brings records into a Sorvi database and takes them out. The eBird jobs work on your own\n"
+    "database, the one Sorvi opens, unless --db names another.\n"
     "Imports print their plan first; --dry-run stops there. Before writing, a backup copy of the\n"
     "database is made in the backups folder beside it.\n\n"
     "Exit status: 0 done (or dry run), 1 failed with nothing changed, 2 wrong options,\n"
@@ -164,14 +166,19 @@ int main(int argc, char** argv)
 
     const int jobs = int(parser.isSet(o.ebird)) + int(parser.isSet(o.exportEbird)) + int(parser.isSet(o.undoImport)) +
                      int(parser.isSet(o.access)) + int(parser.isSet(o.taxonomy));
-    if (!parser.isSet(o.db) || jobs != 1) {
-        printError(QStringLiteral("sorvi-import: give --db FILE and one of --ebird, --export-ebird, --undo-last-import, "
-                                  "--access, --taxonomy."));
+    // The eBird jobs work on the user's own database unless told another.
+    const bool ebirdJob = parser.isSet(o.ebird) || parser.isSet(o.exportEbird) || parser.isSet(o.undoImport);
+    if (jobs != 1 || (!ebirdJob && !parser.isSet(o.db))) {
+        printError(QStringLiteral("sorvi-import: give one of --ebird, --export-ebird, --undo-last-import (your own "
+                                  "database unless --db FILE), or --db FILE and one of --access, --taxonomy."));
         printError(parser.helpText());
         return kUsage;
     }
     try {
-        const auto db = Database::open(parser.value(o.db));
+        AppPaths paths = AppPaths::forProgram(QCoreApplication::applicationDirPath());
+        if (parser.isSet(o.db))
+            paths.setDatabaseFile(parser.value(o.db));
+        const auto db = Database::open(paths.databaseFile());
         if (parser.isSet(o.ebird))
             return importEbird(*db, parser.value(o.ebird), parser.isSet(o.dryRun));
         if (parser.isSet(o.exportEbird))

@@ -1,5 +1,5 @@
-// sorvi-import as a script runs it: --dry-run prints the plan and writes nothing, an
-// import and an export through the command, a bad file named on stderr with exit code 1.
+// sorvi-import's eBird jobs as a script runs them: --dry-run prints the plan and writes nothing,
+// an import and an export through it, a bad file named on stderr with exit code 1.
 #include "ebirdtesting.h"
 
 #include <QProcess>
@@ -23,7 +23,7 @@ Run sorviImport(const QStringList& arguments)
 
 } // namespace
 
-class TestSorviImport : public QObject {
+class TestEbirdCommand : public QObject {
     Q_OBJECT
 private slots:
     void dryRunThenImportThenExport()
@@ -65,10 +65,10 @@ private slots:
         QVERIFY(run.err.startsWith(QStringLiteral("notes.csv, line 1: this is not an eBird download")));
         QVERIFY(run.out.isEmpty());
 
-        Run usage = sorviImport({QStringLiteral("--ebird"), bad});
+        Run usage = sorviImport({QStringLiteral("--db"), f.databasePath()});
         QCOMPARE(usage.exitCode, 2);
     }
 };
 
-QTEST_GUILESS_MAIN(TestSorviImport)
-#include "tst_sorviimport.moc"
+QTEST_GUILESS_MAIN(TestEbirdCommand)
+#include "tst_ebirdcommand.moc"
