@@ -131,7 +131,7 @@ QString fromClause(const ReportTemplate& t, const SourceTables& tables, QVariant
         if (!on)
             throw SorviError(ErrReportTemplate, QStringLiteral("Error in report template %1: the join of %2 has no condition.").arg(t.fileName, j.table));
         const SqlQuery cond = compileFormula(*on, [&](const FieldRef& f) { return tables.resolve(f); });
-        from += QStringLiteral(" INNER JOIN ") + quoteIdentifier(j.table) + QStringLiteral(" ON ") + cond.text;
+        from += (j.left ? QStringLiteral(" LEFT JOIN ") : QStringLiteral(" INNER JOIN ")) + quoteIdentifier(j.table) + QStringLiteral(" ON ") + cond.text;
         params += cond.parameters;
     }
     return from;

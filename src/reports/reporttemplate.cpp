@@ -163,7 +163,10 @@ ReportTemplate parseReportTemplate(const QByteArray& json, const QString& file)
     t.table = text(source, "table", file, true);
     for (const QJsonValue& v : array(source, "join", file)) {
         const QJsonObject j = object(v, file, "join");
-        t.joins.append({text(j, "table", file, true), text(j, "on", file, true)});
+        const QJsonValue left = j.value(QLatin1String("left"));
+        if (!left.isUndefined() && !left.isBool())
+            bad(file, QStringLiteral("\"left\" of a join must be true or false"));
+        t.joins.append({text(j, "table", file, true), text(j, "on", file, true), left.toBool()});
     }
     t.selection = text(root, "selection", file);
     for (const QJsonValue& v : array(root, "order", file)) {

@@ -11,6 +11,7 @@
 struct TemplateJoin {
     QString table;
     QString on;   // a formula over fields of the joined tables
+    bool left = false;   // rows without a match stay, with empty fields of this table
 };
 
 struct TemplateColumn {
@@ -47,7 +48,7 @@ struct TemplateFormulaField {
 struct ReportTemplate {
     QString fileName;        // for messages
     QString table;           // the data source: a table or view ...
-    QList<TemplateJoin> joins;   // ... inner-joined with these
+    QList<TemplateJoin> joins;   // ... joined with these
     QString selection;       // default selection formula
     QStringList order;       // default sort keys
     QList<TemplateFormulaField> formulas;

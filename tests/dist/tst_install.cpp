@@ -121,7 +121,7 @@ private slots:
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readLine().startsWith("\xEF\xBB\xBFNo.,Bird,Date"));
+        QVERIFY(file.readLine().startsWith("\xEF\xBB\xBFNo.,Bird,Scientific Name,Date"));
     }
 
     // The window program itself starts on the installed files and keeps running.

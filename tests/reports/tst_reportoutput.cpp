@@ -231,6 +231,9 @@ void TestReportOutput::commandWritesCsv()
     TestAppFolder app;
     app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (1, 5, 8)"));
     app.exec(QStringLiteral("UPDATE Sightings SET Site = 'Prospect Park, \"Lake\"' WHERE Sighting_ID = 1"));
+    // Birds without a Taxa row (added by hand, an old file) print all the same.
+    app.exec(QStringLiteral("INSERT INTO Taxa (Bird_ID, ScientificName) SELECT Bird_ID, 'Haliaeetus leucocephalus' "
+                            "FROM RegionData WHERE Name = 'Bald Eagle'"));
     QTemporaryDir out;
     const QString csv = out.filePath(QStringLiteral("world.csv"));
     const Result r = sorviReport({QStringLiteral("--db"), app.databasePath(), app.folder() + QStringLiteral("World.rpt"),
@@ -245,10 +248,10 @@ void TestReportOutput::commandWritesCsv()
     const QByteArray bytes = f.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));   // read as UTF-8 by common spreadsheets
     QCOMPARE(QString::fromUtf8(bytes.mid(3)),
-             QStringLiteral("No.,Bird,Date,Site,State/Province,Country\r\n"
-                            "1,Rüppell's Vulture,2001-02-14,,,Côte d'Ivoire\r\n"
-                            "2,Bald Eagle,1997-06-01,O'Hare Woods,Illinois,USA\r\n"
-                            "3,American Robin,1995-04-02,\"Prospect Park, \"\"Lake\"\"\",New York,USA\r\n"));
+             QStringLiteral("No.,Bird,Scientific Name,Date,Site,State/Province,Country\r\n"
+                            "1,Rüppell's Vulture,,2001-02-14,,,Côte d'Ivoire\r\n"
+                            "2,Bald Eagle,Haliaeetus leucocephalus,1997-06-01,O'Hare Woods,Illinois,USA\r\n"
+                            "3,American Robin,,1995-04-02,\"Prospect Park, \"\"Lake\"\"\",New York,USA\r\n"));
 }
 
 void TestReportOutput::commandWritesPdf()
@@ -267,11 +270,11 @@ void TestReportOutput::commandWritesPdf()
 void TestReportOutput::csvFiles_data()
 {
     QTest::addColumn<QString>("templateFile");
-    QTest::addColumn<QString>("change");   // SQL run on the fixture first
+    QTest::addColumn<QStringList>("changes");   // SQL run on the fixture first
     QTest::addColumn<int>("bom");
     QTest::addColumn<QStringList>("lines");   // the first lines, BOM left off
 
-    const QString marked = QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (1, 5, 8)");
+    const QStringList marked{"UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (1, 5, 8)"};
     QTest::newRow("country of a life summary") << "Summary1.rpt" << marked << int(CsvBom::Write)
         << QStringList{"Country,No.,Bird,First Seen,Site,State/Province,Sightings"};
     QTest::newRow("state of a state summary") << "Summary2.rpt" << marked << int(CsvBom::Omit)
@@ -281,19 +284,25 @@ void TestReportOutput::csvFiles_data()
     QTest::newRow("district") << "Summary7.rpt" << marked << int(CsvBom::Write)
         << QStringList{"County/District,No.,Bird,First Seen,Site,State/Province,Sightings"};
     QTest::newRow("quoting") << "World.rpt"
-        << "UPDATE Sightings SET Mark = 'T', Site = 'Lake \"Erie\", north' || char(10) || 'shore' WHERE Sighting_ID = 5"
+        << QStringList{"UPDATE Sightings SET Mark = 'T', Site = 'Lake \"Erie\", north' || char(10) || 'shore' WHERE Sighting_ID = 5"}
         << int(CsvBom::Omit)
-        << QStringList{"No.,Bird,Date,Site,State/Province,Country", "1,Bald Eagle,1997-06-01,\"Lake \"\"Erie\"\", north\nshore\",Illinois,USA"};
+        << QStringList{"No.,Bird,Scientific Name,Date,Site,State/Province,Country", "1,Bald Eagle,,1997-06-01,\"Lake \"\"Erie\"\", north\nshore\",Illinois,USA"};
+    // Numbered by place in the list, not by the checklist's sort order (40, 90).
+    QTest::newRow("unsighted birds with their science") << "Missing.rpt"
+        << QStringList{"UPDATE RegionData SET Mark = 'F' WHERE Bird_ID IN (4, 9)",
+                       "INSERT INTO Taxa (Bird_ID, ScientificName) VALUES (9, 'Turdus migratorius')"}
+        << int(CsvBom::Omit) << QStringList{"No.,Bird,Scientific Name,Seen", "1,Bald Eagle,,", "2,American Robin,Turdus migratorius,"};
 }
 
 void TestReportOutput::csvFiles()
 {
     QFETCH(QString, templateFile);
-    QFETCH(QString, change);
+    QFETCH(QStringList, changes);
     QFETCH(int, bom);
     QFETCH(QStringList, lines);
     TestAppFolder app;
-    app.exec(change);
+    for (const QString& change : changes)
+        app.exec(change);
     ReportSettings s;
     s.reportFileName = app.folder() + templateFile;
     const auto report = prepareReport(s);
