@@ -133,11 +133,23 @@ void FrmFind::buildControls()
 void FrmFind::loadNames()
 {
     try {
+        // Extinct birds stay pickable, but after a divider and marked, so that no one
+        // picks them by accident; a bird without world-list facts is not extinct.
         auto names = requireAppDatabase().openRecordSet(
-            QStringLiteral("Select Name, Bird_ID from RegionData Order By Sortorder"),
+            QStringLiteral("SELECT RegionData.Name, RegionData.Bird_ID, COALESCE(Taxa.Extinct, 0) AS Extinct "
+                           "FROM RegionData LEFT JOIN Taxa ON Taxa.Bird_ID = RegionData.Bird_ID "
+                           "ORDER BY COALESCE(Taxa.Extinct, 0), RegionData.SortOrder"),
             RecordSetKind::Snapshot);
+        bool divided = false;
         for (; !names->eof(); names->moveNext()) {
-            auto* item = new QListWidgetItem(names->value(QStringLiteral("Name")).toString(), lstName);
+            const bool extinct = names->value(QStringLiteral("Extinct")).toInt() != 0;
+            if (extinct && !divided) {
+                auto* divider = new QListWidgetItem(tr("--- Extinct ---"), lstName);
+                divider->setFlags(Qt::NoItemFlags);
+                divided = true;
+            }
+            const QString name = names->value(QStringLiteral("Name")).toString();
+            auto* item = new QListWidgetItem(extinct ? tr("%1 (extinct)").arg(name) : name, lstName);
             item->setData(Qt::UserRole, names->value(QStringLiteral("Bird_ID")));
         }
         names->close();
@@ -197,7 +209,8 @@ void FrmFind::search(bool fromStart)
     cmdNext->setEnabled(false);
     m_searchIndex = fromStart ? 0 : m_searchIndex + 1;
     for (; m_searchIndex < lstName->count(); ++m_searchIndex) {
-        if (lstName->item(m_searchIndex)->text().contains(m_searchWord, Qt::CaseInsensitive)) {
+        const QListWidgetItem* item = lstName->item(m_searchIndex);
+        if (item->data(Qt::UserRole).isValid() && item->text().contains(m_searchWord, Qt::CaseInsensitive)) {
             lstName->setCurrentRow(m_searchIndex);
             cmdNext->setEnabled(true);
             return;

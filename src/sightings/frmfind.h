@@ -12,7 +12,8 @@ class QPushButton;
 // sighting. It is loaded once (the name list is read at construction) and from then on
 // only hidden and shown, so list, selection and search state last. Each list entry keeps
 // its Bird_ID, so a name with blanks at either end or a name two birds share is written
-// as the bird the user picked.
+// as the bird the user picked. Extinct birds come last, after a divider that cannot be
+// picked, each marked "(extinct)".
 class FrmFind : public QWidget {
     Q_OBJECT
 public:

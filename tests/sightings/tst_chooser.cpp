@@ -37,6 +37,7 @@ private slots:
     void init();
     void cleanup();
     void loadedOnce();
+    void extinctBirdsLast();
     void search_data();
     void search();
     void blankSearch();
@@ -136,6 +137,24 @@ void TestChooser::loadedOnce()
     QCOMPARE(list()->currentItem()->text(), QStringLiteral("North Island Brown Kiwi"));
     QCOMPARE(part<QLineEdit>(QStringLiteral("txtName"))->text(), QStringLiteral("kiwi"));
     QVERIFY(m_prompter->prompts.isEmpty());
+}
+
+void TestChooser::extinctBirdsLast()
+{
+    m_folder->exec(QStringLiteral("INSERT INTO RegionData (Bird_ID, Name, SortOrder) VALUES (13, 'Huia', 2)"));
+    m_folder->exec(QStringLiteral("INSERT INTO Taxa (Bird_ID, ScientificName, Extinct) VALUES (13, 'Heteralocha acutirostris', 1)"));
+    // World-list facts that say living, and a bird without any, keep their place.
+    m_folder->exec(QStringLiteral("INSERT INTO Taxa (Bird_ID, ScientificName, Extinct) VALUES (11, 'Prosthemadera novaeseelandiae', 0)"));
+    open();
+    showChooser();
+    QCOMPARE(entries(list()), (kNames + QStringList{"--- Extinct ---", "Huia (extinct)"}));
+    QListWidgetItem* divider = list()->item(kNames.size());
+    QVERIFY(!(divider->flags() & Qt::ItemIsSelectable));
+    // The search skips the divider and finds the marked bird; Use writes it.
+    searchFor(QStringLiteral("extinct"));
+    QCOMPARE(list()->currentItem()->text(), QStringLiteral("Huia (extinct)"));
+    click(QStringLiteral("cmdOK"));
+    QCOMPARE(birdOfSighting12(), 13);
 }
 
 void TestChooser::search_data()
