@@ -8,6 +8,7 @@
 #include "common/prompter.h"
 #include "data/errors.h"
 #include "data/recordset.h"
+#include "data/statement.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -126,13 +127,18 @@ void FrmEditList::buildControls()
 
     cmdDeleteAll = namedButton(QStringLiteral("cmdDeleteAll"), QStringLiteral("&Delete All"), this);
     cmdPrint = namedButton(QStringLiteral("cmdPrint"), QStringLiteral("&Print"), this);
+    cmdAddSeen = namedButton(QStringLiteral("cmdAddSeen"), QStringLiteral("Add Every Bird Seen &Here"), this);
     cmdClose = namedButton(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
-    for (QPushButton* b : {cmdAdd, cmdDelete, cmdDeleteAll, cmdPrint})
+    for (QPushButton* b : {cmdAdd, cmdDelete, cmdDeleteAll, cmdAddSeen, cmdPrint})
         b->setEnabled(false);
     auto* bottomButtons = new QHBoxLayout;
     bottomButtons->addWidget(cmdDeleteAll);
     bottomButtons->addWidget(cmdPrint);
     bottomButtons->addWidget(cmdClose);
+
+    auto* seenRow = new QHBoxLayout;
+    seenRow->addStretch();
+    seenRow->addWidget(cmdAddSeen);
 
     auto* left = new QVBoxLayout;
     left->addWidget(statusFrame);
@@ -140,6 +146,7 @@ void FrmEditList::buildControls()
     auto* right = new QVBoxLayout;
     right->addWidget(regionFrame);
     right->addStretch();
+    right->addLayout(seenRow);
     right->addLayout(bottomButtons);
     auto* main = new QHBoxLayout(this);
     main->addLayout(left, 1);
@@ -151,6 +158,7 @@ void FrmEditList::buildControls()
     connect(cmdAdd, &QPushButton::clicked, this, &FrmEditList::cmdAddClicked);
     connect(cmdDelete, &QPushButton::clicked, this, &FrmEditList::cmdDeleteClicked);
     connect(cmdDeleteAll, &QPushButton::clicked, this, &FrmEditList::cmdDeleteAllClicked);
+    connect(cmdAddSeen, &QPushButton::clicked, this, &FrmEditList::cmdAddSeenClicked);
     connect(cmdPrint, &QPushButton::clicked, this, &FrmEditList::cmdPrintClicked);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -250,9 +258,11 @@ void FrmEditList::cmdregionClicked()
             return;
         }
         m_checklist = std::make_unique<Checklist>(openChecklist(*code));
+        m_checklist->kind = selectedKind();
+        m_checklist->region = name;
         lblRegion->setText(name);
         for (QWidget* w : std::initializer_list<QWidget*>{cmdAdd, cmdDelete, cmdDeleteAll,
-                                                          cmdPrint, lstName})
+                                                          cmdAddSeen, cmdPrint, lstName})
             w->setEnabled(true);
         if (lstName->count() > 0) {
             if (lstName->currentRow() == 0)
@@ -342,10 +352,63 @@ void FrmEditList::cmdDeleteAllClicked()
     try {
         requireAppDatabase().execute(QStringLiteral("UPDATE RegionData SET ") + m_checklist->column
                            + QStringLiteral(" = ''"));
-        // The open set may hold values read before the update: read the checklist again.
-        m_checklist = std::make_unique<Checklist>(openChecklist(m_checklist->code));
+        reopenChecklist();
         prompter().beep();
         lblStat->setText(QStringLiteral("No"));
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
+}
+
+void FrmEditList::reopenChecklist()
+{
+    // The open set may hold values read before an update: read the checklist again.
+    auto list = std::make_unique<Checklist>(openChecklist(m_checklist->code));
+    list->kind = m_checklist->kind;
+    list->region = m_checklist->region;
+    m_checklist = std::move(list);
+}
+
+namespace {
+
+// The sightings of a checklist's region, as a condition with one bound value (or none).
+// The US/Canada checklist (code NAM) covers the sightings in either country.
+QString seenHereCondition(RegionKindId kind, const QString& code, QVariantList& values, const QString& region)
+{
+    if (kind == RegionKindId::Country && code.compare(QLatin1String("NAM"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Country IN ('USA', 'Canada')");
+    values << region;
+    switch (kind) {
+    case RegionKindId::Country: return QStringLiteral("Country = ?1");
+    case RegionKindId::State: return QStringLiteral("State = ?1");
+    case RegionKindId::County: return QStringLiteral("District = ?1");
+    }
+    return QString();
+}
+
+} // namespace
+
+void FrmEditList::cmdAddSeenClicked()
+{
+    if (!m_checklist)
+        return;
+    try {
+        QVariantList values;
+        const QString seen = seenHereCondition(m_checklist->kind, m_checklist->code, values, m_checklist->region);
+        const QString& column = m_checklist->column;
+        Statement tick(requireAppDatabase(),
+                       QStringLiteral("UPDATE RegionData SET ") + column + QStringLiteral(" = 'T' WHERE COALESCE(UPPER(") +
+                           column + QStringLiteral("), '') < 'A' AND Bird_ID IN (SELECT Bird_ID FROM Sightings WHERE ") +
+                           seen + QStringLiteral(")"),
+                       values);
+        const int ticked = tick.run();
+        reopenChecklist();
+        lstNameRowChanged();
+        showInformation(QStringLiteral("Add Every Bird Seen Here"),
+                        QStringLiteral("%1 more birds with a sighting in %2 are on its checklist now.")
+                            .arg(ticked)
+                            .arg(m_checklist->region),
+                        this);
     } catch (const SorviError& e) {
         showFailure(e, this);
     }

@@ -17,7 +17,7 @@ class QRadioButton;
 class RecordSet;
 
 // Checklist maintenance: choose a region, open its checklist column of RegionData, and
-// add, remove or clear birds; Print shows the checklist of the region in the region box.
+// add, remove or clear birds, or tick every bird seen in the region; Print shows the checklist of the region in the region box.
 // Needs appState().appDatabase open. Every command shows failures with showFailure().
 class FrmEditList : public QWidget {
     Q_OBJECT
@@ -34,6 +34,7 @@ public:
     QPushButton* cmdAdd = nullptr;
     QPushButton* cmdDelete = nullptr;
     QPushButton* cmdDeleteAll = nullptr;
+    QPushButton* cmdAddSeen = nullptr;   // "Add Every Bird Seen Here"
     QPushButton* cmdPrint = nullptr;
     QPushButton* cmdClose = nullptr;
 
@@ -44,6 +45,8 @@ private:
     // The open checklist: replaced as a whole by a successful OK.
     struct Checklist {
         QString code;                       // the region code as given (for formulas)
+        RegionKindId kind = RegionKindId::Country;
+        QString region;                     // the region's name
         QString column;                     // the code as a checked, quoted column
         QString valueColumn;                // the code's column name in the record set
         std::unique_ptr<RecordSet> rows;    // Name, SortOrder, code column by SortOrder
@@ -55,6 +58,7 @@ private:
     void fillRegions(RegionKindId kind);
     RegionKindId selectedKind() const;
     Checklist openChecklist(const QString& code) const;
+    void reopenChecklist();
     // Makes the selected bird's row current; false when its name is not in the checklist.
     bool moveToSelectedBird();
     void writeSelectedBird(const QString& value);
@@ -65,6 +69,8 @@ private:
     void cmdAddClicked();
     void cmdDeleteClicked();
     void cmdDeleteAllClicked();
+    // Ticks every bird with a sighting in the open checklist's region.
+    void cmdAddSeenClicked();
     void cmdPrintClicked();
 
     std::unique_ptr<Checklist> m_checklist;

@@ -221,6 +221,47 @@ private slots:
         QCOMPARE(m_prompter->prompts.size(), 1);
     }
 
+    void addEveryBirdSeenHere_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("seen");
+        // US/Canada covers the sightings in either country; the bird without one is no bird.
+        QTest::newRow("US/Canada") << 0 << "US/Canada" << "NAM" << QStringList{"1", "3", "4", "5", "8", "9"};
+        QTest::newRow("country") << 0 << "New Zealand" << "NZL" << QStringList{"10", "11"};
+        QTest::newRow("state") << 1 << "New York" << "NY" << QStringList{"3", "8", "9"};
+        QTest::newRow("county") << 2 << "Kings" << "KINGS" << QStringList{"3", "8", "9"};
+    }
+    void addEveryBirdSeenHere()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, region);
+        QFETCH(QString, column);
+        QFETCH(QStringList, seen);
+        // An empty checklist but for one bird never seen there, which stays on it.
+        m_folder->exec(QStringLiteral("UPDATE RegionData SET %1 = CASE Bird_ID WHEN 12 THEN 'T' ELSE '' END").arg(column));
+        ChecklistWindow w;
+        w.chooseKind(kind);
+        w.open(region);
+        w.selectBird(QStringLiteral("Blue Jay"));
+        QCOMPARE(w.status(), QStringLiteral("No"));
+        w.click("cmdAddSeen");
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("%1 more birds with a sighting in %2 are on its checklist now.")
+                                 .arg(seen.size())
+                                 .arg(region)});
+        QStringList expected = seen;
+        expected << QStringLiteral("12");
+        QCOMPARE(m_folder->column(QStringLiteral("SELECT Bird_ID FROM RegionData WHERE %1 >= 'A' ORDER BY Bird_ID").arg(column)),
+                 expected);
+        QCOMPARE(w.status(), seen.contains(QStringLiteral("8")) ? QStringLiteral("Yes") : QStringLiteral("No"));
+        // A second time finds nothing more to tick.
+        m_prompter->clear();
+        w.click("cmdAddSeen");
+        QVERIFY(m_prompter->texts().first().startsWith(QStringLiteral("0 more birds")));
+    }
+
     void kindChangeKeepsOpenChecklist()
     {
         ChecklistWindow w;
