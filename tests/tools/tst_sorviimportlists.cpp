@@ -113,4 +113,4 @@ private slots:
 };
 
 QTEST_MAIN(TestSorviImport)
-#include "tst_sorviimport.moc"
+#include "tst_sorviimportlists.moc"
