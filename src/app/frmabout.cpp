@@ -8,10 +8,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+QString FrmAbout::versionText()
+{
+    // The Qt the program runs on, not the one it was built with.
+    return QStringLiteral("Version %1 for Linux, Qt %2").arg(QStringLiteral(SORVI_VERSION), QString::fromLatin1(qVersion()));
+}
+
 FrmAbout::FrmAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       lblName(new QLabel(QStringLiteral("Sorvi"))),
-      lblVersion(new QLabel(QStringLiteral("Version 1.01 For Windows 95"))),
+      lblVersion(new QLabel(versionText())),
       lblCredits(new QLabel(QStringLiteral(
           "Bird list: AviList Core Team. AviList: The Global Avian Checklist, v2025 "
           "(CC BY 4.0). Region names: ISO 3166, via iso-codes."))),

@@ -10,6 +10,8 @@ class FrmAbout : public QDialog {
     Q_OBJECT
 public:
     explicit FrmAbout(QWidget* parent = nullptr);
+    // "Version 1.01 for Linux, Qt 6.4.2".
+    static QString versionText();
 
     QLabel* lblName;
     QLabel* lblVersion;

@@ -4,6 +4,7 @@
 #include "frmabout.h"
 #include "frmrestore.h"
 #include "help.h"
+#include "helpkey.h"
 #include "pictures.h"
 
 #include "common/appdatabase.h"
@@ -48,6 +49,7 @@ FrmMain::FrmMain(std::unique_ptr<WindowFactory> factory, QWidget* parent)
     updateCommands();
     // Alt+letter goes to the active child window's buttons before the menu bar.
     qApp->installEventFilter(new ChildMnemonics(this));
+    qApp->installEventFilter(new HelpKey(this));
     // The restored size; the window itself opens maximised.
     resize(twipsToPixels(6690, 4005));
 }
@@ -87,8 +89,10 @@ void FrmMain::buildMenus()
     connect(addAction(mnuFile, QStringLiteral("mnuImportOld"), QStringLiteral("Import &Old Database...")),
             &QAction::triggered, this, command(AppCommand::ImportOldDatabase));
     mnuFile->addSeparator();
-    connect(addAction(mnuFile, QStringLiteral("mnuExit"), QStringLiteral("&Exit")),
-            &QAction::triggered, this, &QWidget::close);
+    QAction* mnuExit = addAction(mnuFile, QStringLiteral("mnuExit"), QStringLiteral("&Exit"));
+    // Quit as on every Linux desktop (the platform theme may name no Quit key).
+    mnuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
 
     mnuEntries = menuBar()->addMenu(QStringLiteral("&Entries"));
     mnuEntries->setObjectName(QStringLiteral("mnuEntries"));

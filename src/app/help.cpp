@@ -6,6 +6,7 @@
 #include "common/placement.h"
 #include "common/prompter.h"
 
+#include <QHash>
 #include <QPointer>
 
 namespace {
@@ -43,7 +44,62 @@ void carryOut(QWidget* owner, qint16 command, const QString& file)
     viewer.activateWindow();
 }
 
+void sayNoHelpFile(QWidget* owner)
+{
+    prompter().ask(QStringLiteral("No Help File Available"), kProgramName, PromptIcon::None,
+                   PromptButtons::Ok, owner);
+}
+
+// Each window's topic, by the window's objectName.
+const QHash<QString, QString>& windowTopics()
+{
+    static const QHash<QString, QString> topics{
+        {QStringLiteral("frmSight"), QStringLiteral("sighting.html")},
+        {QStringLiteral("frmFind"), QStringLiteral("chooser.html")},
+        {QStringLiteral("frmFilter"), QStringLiteral("filter.html")},
+        {QStringLiteral("frmFindRecord"), QStringLiteral("findrecord.html")},
+        {QStringLiteral("frmEditList"), QStringLiteral("checklists.html")},
+        {QStringLiteral("frmName"), QStringLiteral("birdnames.html")},
+        {QStringLiteral("frmFind2"), QStringLiteral("birdnames.html")},
+        {QStringLiteral("frmSite"), QStringLiteral("regionlists.html")},
+        {QStringLiteral("frmCounty"), QStringLiteral("regionlists.html")},
+        {QStringLiteral("frmState"), QStringLiteral("regionlists.html")},
+        {QStringLiteral("frmCountry"), QStringLiteral("regionlists.html")},
+        {QStringLiteral("frmLife"), QStringLiteral("lifelist.html")},
+        {QStringLiteral("frmSummary"), QStringLiteral("summary.html")},
+        {QStringLiteral("frmReportPreview"), QStringLiteral("reports.html")},
+        {QStringLiteral("frmRestore"), QStringLiteral("backups.html")},
+        {QStringLiteral("frmHelp"), QStringLiteral("helponhelp.html")},
+    };
+    return topics;
+}
+
 } // namespace
+
+QString helpTopicOf(const QWidget* window)
+{
+    for (const QWidget* w = window; w; w = w->parentWidget()) {
+        const auto topic = windowTopics().constFind(w->objectName());
+        if (topic != windowTopics().constEnd())
+            return *topic;
+    }
+    return QStringLiteral("mainwindow.html");
+}
+
+void helpOnWindow(QWidget* owner, const QWidget* window)
+{
+    const QString name = g_helpFileName.trimmed();
+    if (name.isEmpty()) {
+        sayNoHelpFile(owner);
+        return;
+    }
+    HelpViewer& viewer = viewerFor(owner);
+    viewer.openFile(appState().paths.findFile(name));
+    viewer.showTopicPage(helpTopicOf(window));
+    viewer.show();
+    viewer.raise();
+    viewer.activateWindow();
+}
 
 QString helpFileName()
 {
@@ -59,8 +115,7 @@ void help(QWidget* owner, qint16 command)
 {
     const QString name = g_helpFileName.trimmed();
     if (name.isEmpty()) {
-        prompter().ask(QStringLiteral("No Help File Available"), kProgramName, PromptIcon::None,
-                       PromptButtons::Ok, owner);
+        sayNoHelpFile(owner);
         return;
     }
     switch (command) {

@@ -22,6 +22,12 @@ void setHelpFileName(const QString& name);
 // command (a missing file, say) it shows itself.
 void help(QWidget* owner, qint16 command);
 
+// F1: the help file's topic about window (by its objectName, or that of the window that
+// holds it; "mainwindow.html" for any other), in the viewer. Messages as help() has them.
+void helpOnWindow(QWidget* owner, const QWidget* window);
+// The topic file helpOnWindow shows for window.
+QString helpTopicOf(const QWidget* window);
+
 // The open help viewer, or nullptr.
 HelpViewer* helpViewer();
 // Closes the viewer if it is open (the program's end).

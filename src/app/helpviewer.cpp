@@ -3,7 +3,6 @@
 #include "common/placement.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -167,6 +167,16 @@ void HelpViewer::showContents()
     txtSearch->clear();
     listTopics({});
     showTopic(m_topics.first().file);
+}
+
+void HelpViewer::showTopicPage(const QString& file)
+{
+    if (!isFileOpen())
+        return;
+    const bool known = std::any_of(m_topics.cbegin(), m_topics.cend(), [&](const Topic& t) { return t.file == file; });
+    txtSearch->clear();
+    listTopics({});
+    showTopic(known ? file : m_topics.first().file);
 }
 
 void HelpViewer::showHelpOnHelp()

@@ -24,6 +24,8 @@ public:
     bool isFileOpen() const { return !m_topics.isEmpty(); }
 
     void showContents();
+    // A topic by file name ("sighting.html"); the contents when the file has no such topic.
+    void showTopicPage(const QString& file);
     void showHelpOnHelp();
     // The search page with keyword in the search box (empty: the box waits for one).
     void showSearch(const QString& keyword);

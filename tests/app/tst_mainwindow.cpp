@@ -360,7 +360,7 @@ private slots:
             QVERIFY(about->lblName->font().bold());
             QCOMPARE(about->lblName->font().pointSize(), 18);
             QCOMPARE(about->lblName->palette().color(QPalette::WindowText), QColor(Qt::blue));
-            QCOMPARE(about->lblVersion->text(), QStringLiteral("Version 1.01 For Windows 95"));
+            QCOMPARE(about->lblVersion->text(), QStringLiteral("Version 1.01 for Linux, Qt ") + QString::fromLatin1(qVersion()));
             QVERIFY(about->lblCredits->text().contains(QStringLiteral("AviList")));
             QVERIFY(about->lblCredits->text().contains(QStringLiteral("CC BY 4.0")));
             QVERIFY(about->lblCredits->text().contains(QStringLiteral("ISO 3166")));

@@ -1,0 +1,127 @@
+// The desktop's own keys through the real main window: F1 opens help on the topic of the
+// window in use (a child window, a modal dialog, the main window) and Ctrl+Q quits as
+// File > Exit does; the menus keep their texts.
+#include "app/frmmain.h"
+#include "app/help.h"
+#include "app/helpviewer.h"
+#include "app/windows.h"
+#include "common/appstate.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+class TstDesktopKeys : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestAppFolder> m_folder;
+    std::unique_ptr<RecordingPrompter> m_prompts;
+    QPointer<FrmMain> m_main;
+
+    QAction* action(const char* name) const { return m_main->findChild<QAction*>(QString::fromLatin1(name)); }
+    // F1 where a user presses it: on the widget with the focus.
+    static void pressF1(QWidget* window)
+    {
+        QWidget* target = QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget())
+                              ? QApplication::focusWidget() : window;
+        QTest::keyClick(target, Qt::Key_F1);
+    }
+    static QString shownTopic() { return helpViewer() && helpViewer()->isVisible() ? helpViewer()->currentTopic() : QString(); }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TestAppFolder>();
+        QVERIFY(QFile::copy(qEnvironmentVariable("SORVI_BIN_DIR") + QStringLiteral("/Sorvi.hlp"),
+                            m_folder->folder() + QStringLiteral("Sorvi.hlp")));
+        m_prompts = std::make_unique<RecordingPrompter>();
+        m_main = new FrmMain(makeAppWindows());
+        m_main->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main));
+        m_main->activateWindow();
+    }
+    void cleanup()
+    {
+        closeHelp();
+        QTRY_VERIFY(!helpViewer());
+        setHelpFileName(QStringLiteral("Sorvi.hlp"));
+        delete m_main;
+        m_prompts.reset();
+        m_folder.reset();
+    }
+
+    void f1OnChildWindow_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("topic");
+        QTest::newRow("no child window") << QString() << "mainwindow.html";
+        QTest::newRow("sightings") << "mnuSight" << "sighting.html";
+        QTest::newRow("checklists") << "mnuEditList" << "checklists.html";
+        QTest::newRow("bird names") << "mnuNames" << "birdnames.html";
+        QTest::newRow("sites") << "mnuSites" << "regionlists.html";
+        QTest::newRow("countries") << "mnuCountries" << "regionlists.html";
+        QTest::newRow("detailed life list") << "mnuLife" << "lifelist.html";
+        QTest::newRow("summary") << "mnuSummary" << "summary.html";
+    }
+    void f1OnChildWindow()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, topic);
+        if (!entry.isEmpty())
+            action(entry.toLatin1().constData())->trigger();
+        QWidget* window = m_main->mdiArea()->activeSubWindow() ? m_main->mdiArea()->activeSubWindow()->widget() : m_main.data();
+        pressF1(window);
+        QTRY_COMPARE(shownTopic(), topic);
+        QVERIFY(m_prompts->prompts.isEmpty());
+        // From the help viewer itself: how to use help.
+        pressF1(helpViewer());
+        QCOMPARE(helpViewer()->currentTopic(), QStringLiteral("helponhelp.html"));
+    }
+
+    void f1InModalDialog()
+    {
+        action("mnuSight")->trigger();
+        QWidget* sight = m_main->openWindow(AppWindow::Sight);
+        QString topicWhileOpen;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            pressF1(dialog);
+            topicWhileOpen = shownTopic();
+            dialog->close();
+        });
+        QTest::mouseClick(sight->findChild<QPushButton*>(QStringLiteral("cmdBtns_2")), Qt::LeftButton);
+        QCOMPARE(topicWhileOpen, QStringLiteral("filter.html"));
+    }
+
+    void f1WithoutHelpFile()
+    {
+        setHelpFileName(QString());
+        pressF1(m_main);
+        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("No Help File Available")});
+        QVERIFY(!helpViewer());
+    }
+
+    void ctrlQQuitsAsExit()
+    {
+        QAction* exit = action("mnuExit");
+        QCOMPARE(exit->text(), QStringLiteral("&Exit"));
+        QCOMPARE(exit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        action("mnuSight")->trigger();
+        QTest::keyClick(m_main->openWindow(AppWindow::Sight), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!m_main->isVisible());
+        QVERIFY(m_main->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(!appState().appDatabase);
+    }
+};
+
+QTEST_MAIN(TstDesktopKeys)
+#include "tst_desktopkeys.moc"
