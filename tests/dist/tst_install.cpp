@@ -65,7 +65,7 @@ private slots:
     void installedFiles_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char* f : {"bin/sorvi", "bin/sorvi-report", "share/sorvi/Sorvi.hlp", "share/sorvi/Starter.mdb",
+        for (const char* f : {"bin/sorvi", "bin/sorvi-report", "bin/sorvi-import", "share/sorvi/Sorvi.hlp", "share/sorvi/Starter.mdb",
                               "share/sorvi/World.rpt", "share/sorvi/sighting.rpt", "share/sorvi/check.rpt",
                               "share/applications/sorvi.desktop", "share/icons/hicolor/scalable/apps/sorvi.svg",
                               "share/metainfo/sorvi.metainfo.xml"})
