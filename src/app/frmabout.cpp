@@ -1,5 +1,6 @@
 #include "frmabout.h"
 
+#include "common/fixedcolours.h"
 #include "common/placement.h"
 
 #include <QFrame>
@@ -27,10 +28,7 @@ FrmAbout::FrmAbout(QWidget* parent)
     setWindowTitle(QStringLiteral("About Sorvi"));
     setModal(true);
     setFixedSize(twipsToPixels(4230, 2940));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    setFixedColours(this, QColor(0xc0, 0xc0, 0xc0));
 
     lblName->setObjectName(QStringLiteral("lblName"));
     QFont nameFont(QStringLiteral("Times New Roman"), 18);

@@ -174,7 +174,7 @@ void FrmMain::buildToolbar()
     Toolbar1->setFixedHeight(twipsToPixelsY(855));
     const int picture = qMax(16, twipsToPixelsY(855) / 2);
     Toolbar1->setIconSize(QSize(picture, picture));
-    m_imageList1 = toolbarPictures(picture);
+    m_imageList1 = toolbarPictures(picture, devicePixelRatioF());
 
     struct Button {
         const char* caption;

@@ -3,6 +3,8 @@
 #include "databasestart.h"
 #include "frmmain.h"
 #include "pictures.h"
+
+#include "common/fixedcolours.h"
 #include "windows.h"
 
 #include "common/appstate.h"
@@ -25,8 +27,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (m_picture.isNull())
-            m_picture = splashPicture(parentWidget() ? parentWidget()->size() : size());  // the visible part
+        if (m_picture.isNull() || m_picture.devicePixelRatio() != devicePixelRatioF())
+            m_picture = splashPicture(parentWidget() ? parentWidget()->size() : size(),  // the visible part
+                                      devicePixelRatioF());
         QPainter(this).drawPixmap(0, 0, m_picture);
     }
 
@@ -51,10 +54,7 @@ FrmSplash::FrmSplash(std::function<QWidget*()> makeMainWindow, int intervalMs)
     setObjectName(QStringLiteral("frmSplash"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(twipsToPixels(7050, 4830));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    setFixedColours(this, QColor(0xc0, 0xc0, 0xc0));
 
     Picture1->setObjectName(QStringLiteral("Picture1"));
     const QSize pictureSize = twipsToPixels(7125, 4890);

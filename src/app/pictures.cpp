@@ -11,16 +11,19 @@ const QColor kInk(0x20, 0x3a, 0x5c);
 const QColor kPaper(0xfb, 0xf8, 0xef);
 const QColor kGreen(0x2e, 0x7d, 0x32);
 
-QPixmap blank(int size)
+// A transparent square of size device-independent pixels, with ratio device pixels to
+// each: painters draw in the small units, the pixmap keeps the screen's detail.
+QPixmap blank(int size, qreal ratio)
 {
-    QPixmap pm(size, size);
+    QPixmap pm(QSize(size, size) * ratio);
+    pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
     return pm;
 }
 
-QPixmap binoculars(int size)
+QPixmap binoculars(int size, qreal ratio)
 {
-    QPixmap pm = blank(size);
+    QPixmap pm = blank(size, ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
@@ -39,9 +42,9 @@ QPixmap binoculars(int size)
     return pm;
 }
 
-QPixmap checklist(int size)
+QPixmap checklist(int size, qreal ratio)
 {
-    QPixmap pm = blank(size);
+    QPixmap pm = blank(size, ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
@@ -61,9 +64,9 @@ QPixmap checklist(int size)
     return pm;
 }
 
-QPixmap lifeBook(int size)
+QPixmap lifeBook(int size, qreal ratio)
 {
-    QPixmap pm = blank(size);
+    QPixmap pm = blank(size, ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
@@ -79,9 +82,9 @@ QPixmap lifeBook(int size)
     return pm;
 }
 
-QPixmap barChart(int size)
+QPixmap barChart(int size, qreal ratio)
 {
-    QPixmap pm = blank(size);
+    QPixmap pm = blank(size, ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
@@ -131,14 +134,15 @@ void drawBird(QPainter& p, const QRectF& r, const QColor& colour)
     p.restore();
 }
 
-QList<QPixmap> toolbarPictures(int size)
+QList<QPixmap> toolbarPictures(int size, qreal ratio)
 {
-    return {binoculars(size), checklist(size), lifeBook(size), barChart(size)};
+    return {binoculars(size, ratio), checklist(size, ratio), lifeBook(size, ratio), barChart(size, ratio)};
 }
 
-QPixmap splashPicture(const QSize& size)
+QPixmap splashPicture(const QSize& size, qreal ratio)
 {
-    QPixmap pm(size);
+    QPixmap pm(size * ratio);
+    pm.setDevicePixelRatio(ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -191,17 +195,6 @@ QPixmap splashPicture(const QSize& size)
 
 QIcon programIcon()
 {
-    QIcon icon;
-    for (int size : {16, 32, 64}) {
-        QPixmap pm = blank(size);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xd8, 0xe8, 0xf2));
-        p.drawEllipse(QRectF(0, 0, size, size));
-        drawBird(p, QRectF(size * 0.12, size * 0.1, size * 0.76, size * 0.76), kInk);
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    // The desktop's own icon file, compiled in: drawn sharp at any size and scale.
+    return QIcon(QStringLiteral(":/icons/sorvi.svg"));
 }

@@ -9,6 +9,7 @@
 #include "common/busypointer.h"
 #include "common/childwindow.h"
 #include "common/datanavigator.h"
+#include "common/fixedcolours.h"
 #include "common/fieldbinding.h"
 #include "common/fieldentry.h"
 #include "common/placement.h"
@@ -105,10 +106,7 @@ FrmSight::~FrmSight()
 
 void FrmSight::buildControls()
 {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kBackground);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    setFixedColours(this, kBackground);
 
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -133,11 +131,7 @@ QLayout* FrmSight::buildFrameGrid()
     Label1_9 = new QLabel(Frame1);
     Label1_9->setObjectName(QStringLiteral("Label1_9"));
     Label1_9->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Label1_9->setAutoFillBackground(true);
-    QPalette namePalette = Label1_9->palette();
-    namePalette.setColor(QPalette::Window, kNameBackground);
-    namePalette.setColor(QPalette::WindowText, Qt::black);
-    Label1_9->setPalette(namePalette);
+    setFixedColours(Label1_9, kNameBackground);
     Label1_9->setMinimumWidth(twipsToPixelsX(2235) / 2);
 
     cmdBtns[Choose] = new QPushButton(QStringLiteral("?"), Frame1);
