@@ -12,6 +12,7 @@
 #include "exchange/backup.h"
 #include "exchange/worldlistupdate.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -36,6 +37,12 @@ void BirdListTransfer::updateFrom(const QString& path, QWidget* parent)
 {
     try {
         Database& db = requireAppDatabase();
+        if (appDatabaseIsReadOnly()) {
+            showInformation(kTitle, tr("'%1' is open read-only here: another Sorvi writes it. Use that Sorvi.")
+                                        .arg(QDir::toNativeSeparators(db.path())),
+                            parent);
+            return;
+        }
         QList<WorldListEntry> entries;
         WorldListPlan plan;
         {

@@ -5,6 +5,7 @@
 
 #include "app/frmmain.h"
 #include "app/windows.h"
+#include "common/appstate.h"
 #include "common/filechooser.h"
 #include "data/errors.h"
 #include "exchange/backup.h"
@@ -221,6 +222,28 @@ private slots:
                  qPrintable(text));
         QCOMPARE(sightings(), before);
         QCOMPARE(Backups::list(m_folder->databasePath()).size(), 0);
+    }
+
+    // Another Sorvi writes the file: neither whole-list change starts here.
+    void readOnlyDatabaseIsNotChanged_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("import old database") << "mnuImportOld";
+        QTest::newRow("update bird list") << "mnuUpdateBirdList";
+    }
+    void readOnlyDatabaseIsNotChanged()
+    {
+        QFETCH(QString, action);
+        const int before = sightings();
+        const QString path = m_folder->databasePath();
+        m_folder->db().close();
+        appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+        m_main->findChild<QAction*>(action)->trigger();
+        QCOMPARE(m_prompts->prompts.size(), 1);
+        QVERIFY2(m_prompts->prompts[0].text.contains(QStringLiteral("is open read-only here")),
+                 qPrintable(m_prompts->prompts[0].text));
+        QCOMPARE(sightings(), before);
+        QVERIFY(Backups::list(path).isEmpty());
     }
 
     void notAnAccessFileIsNamed()
