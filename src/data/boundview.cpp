@@ -143,14 +143,26 @@ void BoundView::writeEdits()
     try {
         pushFields();
         m_recordSet->update();
+    } catch (const SorviError& e) {
+        dropEdit();
+        // Another program wrote the row: its stored values are shown, as after Update,
+        // not the edit that can no longer be saved.
+        if (e.number() == ErrDataChanged)
+            showFields();
+        throw;
     } catch (...) {
-        m_writingEdits = false;
-        // A write left half done would make the next move drop the edit unwritten.
-        if (m_recordSet->editMode() != EditMode::None)
-            m_recordSet->cancelUpdate();
+        dropEdit();
         throw;
     }
     m_writingEdits = false;
+}
+
+void BoundView::dropEdit()
+{
+    m_writingEdits = false;
+    // A write left half done would make the next move drop the edit unwritten.
+    if (m_recordSet->editMode() != EditMode::None)
+        m_recordSet->cancelUpdate();
 }
 
 void BoundView::after()

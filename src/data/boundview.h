@@ -27,7 +27,8 @@ struct FieldBinding {
 // row: on leaving or closing as an edit + update of their own, on update into the
 // pending edit. A write on leaving that fails stops the move and leaves no edit mode
 // behind, so the edit stays in the fields until it is corrected or the fields are
-// restored. reposition() is raised after another row became current; the fields then
+// restored; when it failed because another program wrote the row (3197), the fields
+// show the row as now stored instead. reposition() is raised after another row became current; the fields then
 // show it.
 class BoundView : public QObject {
     Q_OBJECT
@@ -57,7 +58,7 @@ public:
     bool fieldsChanged() const;
     // Leaving the current row without moving (a re-query): validate is raised and the
     // fields' edits are written as a move would write them. A failed write is thrown; the
-    // row is then not in edit mode and the fields keep the edit.
+    // row is then not in edit mode and the fields keep the edit (after 3197: the stored row).
     void writeFields();
 
     // The navigation bar's text.
@@ -82,6 +83,7 @@ private:
     void showFields();
     void pushFields();
     void writeEdits();
+    void dropEdit();
     QString shownText(const FieldBinding& binding) const;
 
     QString m_databaseName;

@@ -1,11 +1,13 @@
 // The sighting window on a file it may not write: opened read-only, or a row another
 // program wrote after the window read it.
 #include "common/appstate.h"
+#include "common/datanavigator.h"
 #include "sightings/frmsight.h"
 #include "testsupport.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -14,7 +16,22 @@ class TstSightSafety : public QObject {
 private slots:
     void readOnlyFileTurnsWritingCommandsOff();
     void updateOfARowWrittenBehindTheWindowIsRefused();
+    void leavingARowWrittenBehindTheWindowShowsTheStoredRow_data();
+    void leavingARowWrittenBehindTheWindowShowsTheStoredRow();
 };
+
+namespace {
+
+// The import command or the sqlite3 shell writes a row the window shows.
+void writeBehindTheWindow(const QString& path, const char* sql)
+{
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+}
+
+} // namespace
 
 void TstSightSafety::readOnlyFileTurnsWritingCommandsOff()
 {
@@ -53,11 +70,7 @@ void TstSightSafety::updateOfARowWrittenBehindTheWindowIsRefused()
     auto* note = window.findChild<QLineEdit*>(QStringLiteral("txtNote"));
     QCOMPARE(note->text(), QString());   // the latest sighting, 12, has no note
 
-    // The import command or the sqlite3 shell writes the row the window shows.
-    sqlite3* other = nullptr;
-    QCOMPARE(sqlite3_open(app.databasePath().toUtf8().constData(), &other), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(other, "UPDATE Sightings SET Note = 'one' WHERE Sighting_ID = 12", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
+    writeBehindTheWindow(app.databasePath(), "UPDATE Sightings SET Note = 'one' WHERE Sighting_ID = 12");
 
     note->setText(QStringLiteral("two"));
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdBtns_6")), Qt::LeftButton);
@@ -74,6 +87,64 @@ void TstSightSafety::updateOfARowWrittenBehindTheWindowIsRefused()
     QVERIFY(prompts.prompts.isEmpty());
     QCOMPARE(app.scalar(QStringLiteral("SELECT Note FROM Sightings WHERE Sighting_ID = 12")).toString(), QStringLiteral("one, then two"));
     window.close();
+}
+
+enum class Leaving { NavigationBar, Keyboard, Filter, ClearFilter, Closing };
+
+void TstSightSafety::leavingARowWrittenBehindTheWindowShowsTheStoredRow_data()
+{
+    QTest::addColumn<Leaving>("leaving");
+    QTest::newRow("navigation bar") << Leaving::NavigationBar;
+    QTest::newRow("Ctrl+PageUp") << Leaving::Keyboard;
+    QTest::newRow("Filter") << Leaving::Filter;
+    QTest::newRow("Clear Filter") << Leaving::ClearFilter;
+    QTest::newRow("closing") << Leaving::Closing;
+}
+
+void TstSightSafety::leavingARowWrittenBehindTheWindowShowsTheStoredRow()
+{
+    QFETCH(Leaving, leaving);
+    TestAppFolder app;
+    RecordingPrompter prompts;
+    FrmSight window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* note = window.findChild<QLineEdit*>(QStringLiteral("txtNote"));
+    auto* bar = window.findChild<DataNavigator*>(QStringLiteral("Data1"));
+    const QString counter = bar->caption();
+
+    writeBehindTheWindow(app.databasePath(), "UPDATE Sightings SET Note = 'one' WHERE Sighting_ID = 12");
+    note->setText(QStringLiteral("two"));
+    switch (leaving) {
+    case Leaving::NavigationBar:
+        QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("navPrevious")), Qt::LeftButton);
+        break;
+    case Leaving::Keyboard:
+        QTest::keyClick(note, Qt::Key_PageUp, Qt::ControlModifier);
+        break;
+    case Leaving::Filter:
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdBtns_2")), Qt::LeftButton);
+        break;
+    case Leaving::ClearFilter:
+        window.clearFilter();
+        break;
+    case Leaving::Closing:
+        window.close();
+        break;
+    }
+    QCOMPARE(prompts.prompts.size(), 1);
+    QVERIFY2(prompts.prompts[0].text.startsWith(QStringLiteral(" 3197 - The record has been changed by another program")),
+             qPrintable(prompts.prompts[0].text));
+    // The window stays on the row and shows it as stored; nothing of the edit is written.
+    QVERIFY(window.isVisible());
+    QCOMPARE(bar->caption(), counter);
+    QCOMPARE(note->text(), QStringLiteral("one"));
+    QCOMPARE(app.scalar(QStringLiteral("SELECT Note FROM Sightings WHERE Sighting_ID = 12")).toString(), QStringLiteral("one"));
+
+    // With the stored row shown the window is left without a word.
+    prompts.clear();
+    QVERIFY(window.close());
+    QVERIFY(prompts.prompts.isEmpty());
 }
 
 QTEST_MAIN(TstSightSafety)
