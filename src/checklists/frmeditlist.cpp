@@ -247,6 +247,18 @@ FrmEditList::Checklist FrmEditList::openChecklist(const QString& code) const
     return list;
 }
 
+void FrmEditList::offWhenReadOnly()
+{
+    // A file opened read-only (another Sorvi writes it) takes no checklist change;
+    // Print still reads.
+    if (!appDatabaseIsReadOnly())
+        return;
+    for (QPushButton* b : {cmdAdd, cmdDelete, cmdDeleteAll}) {
+        b->setEnabled(false);
+        b->setToolTip(QStringLiteral("The database is open read-only: checklists cannot be changed."));
+    }
+}
+
 void FrmEditList::cmdregionClicked()
 {
     try {
@@ -264,6 +276,7 @@ void FrmEditList::cmdregionClicked()
         for (QWidget* w : std::initializer_list<QWidget*>{cmdAdd, cmdDelete, cmdDeleteAll,
                                                           cmdAddSeen, cmdPrint, lstName})
             w->setEnabled(true);
+        offWhenReadOnly();
         if (lstName->count() > 0) {
             if (lstName->currentRow() == 0)
                 lstNameRowChanged();

@@ -62,6 +62,8 @@ private:
     // Makes the selected bird's row current; false when its name is not in the checklist.
     bool moveToSelectedBird();
     void writeSelectedBird(const QString& value);
+    // Turns the writing buttons off again on a database open read-only.
+    void offWhenReadOnly();
 
     void optRegionClicked(int index);
     void cmdregionClicked();

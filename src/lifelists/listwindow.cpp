@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -135,7 +136,7 @@ QGroupBox* listTypeFrame(QWidget* window, const QString& lifeCaption, const QStr
     return frame;
 }
 
-QHBoxLayout* showButtonRow(QWidget* window, QPushButton*& show, QPushButton*& cancel)
+QBoxLayout* showButtonRow(QWidget* window, QPushButton*& show, QPushButton*& cancel)
 {
     show = new QPushButton(QStringLiteral("&Show"));
     show->setObjectName(QStringLiteral("cmdShow"));
@@ -148,7 +149,19 @@ QHBoxLayout* showButtonRow(QWidget* window, QPushButton*& show, QPushButton*& ca
     row->addWidget(show);
     row->addWidget(cancel);
     row->addStretch();
-    return row;
+    auto* rows = new QVBoxLayout;
+    if (appDatabaseIsReadOnly()) {
+        // Every list is a report over the marks Show writes first: none can run.
+        const QString why = QStringLiteral("The database is open read-only: life lists write their marks.");
+        show->setEnabled(false);
+        show->setToolTip(why);
+        auto* status = new QLabel(why);
+        status->setObjectName(QStringLiteral("lblReadOnly"));
+        status->setWordWrap(true);
+        rows->addWidget(status);
+    }
+    rows->addLayout(row);
+    return rows;
 }
 
 void offerRegionList(QListWidget* list, RegionKind kind, QWidget* window)

@@ -7,9 +7,9 @@
 #include <array>
 #include <optional>
 
+class QBoxLayout;
 class QButtonGroup;
 class QGroupBox;
-class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -71,8 +71,9 @@ QGroupBox* listTypeFrame(QWidget* window, const QString& lifeCaption, const QStr
 
 // The buttons "&Show" (cmdShow) and "&Cancel" (cmdCancel) centred in a row for window.
 // Enter presses Show, in the year box too (its year is not checked then), unless the
-// focus is on a button; Esc presses Cancel.
-QHBoxLayout* showButtonRow(QWidget* window, QPushButton*& show, QPushButton*& cancel);
+// focus is on a button; Esc presses Cancel. On a database open read-only Show is off,
+// and a line above the row (lblReadOnly) and Show's tooltip say why.
+QBoxLayout* showButtonRow(QWidget* window, QPushButton*& show, QPushButton*& cancel);
 
 // After the region option kind was clicked: empties list; for a kind with a list
 // enables it, fills it and gives it the focus, otherwise disables it. A failure to read

@@ -1,6 +1,7 @@
 // Checklist maintenance through the real window: region lists, opening a checklist, the
 // recorded test, Add, Remove, Delete All, and what a failed OK leaves alone.
 #include "checklistwindow.h"
+#include "common/appstate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -68,6 +69,26 @@ private slots:
 
         w.click("cmdClose");
         QVERIFY(!w.window->isVisible());
+    }
+
+    // A file opened read-only: a checklist opens and prints, but no button changes it.
+    void readOnlyFileTurnsWritingButtonsOff()
+    {
+        const QString path = m_folder->databasePath();
+        m_folder->db().close();
+        appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+        ChecklistWindow w;
+        w.open(QStringLiteral("New Zealand"));
+        QVERIFY(m_prompter->prompts.isEmpty());
+        QVERIFY(w.birds()->isEnabled());
+        QVERIFY(w.button("cmdPrint")->isEnabled());
+        for (const char* name : {"cmdAdd", "cmdDelete", "cmdDeleteAll"}) {
+            QVERIFY2(!w.button(name)->isEnabled(), name);
+            QCOMPARE(w.button(name)->toolTip(), QStringLiteral("The database is open read-only: checklists cannot be changed."));
+        }
+        // Choosing another bird keeps them off.
+        w.selectRow(1);
+        QVERIFY(!w.button("cmdAdd")->isEnabled());
     }
 
     void regionKindsSkipPlaceholders_data()

@@ -1,6 +1,7 @@
 // The detailed life list window: its controls and their enabling rules, the year check,
 // Show for first sightings and for unsighted checklist birds, and failures.
 
+#include "common/appstate.h"
 #include "lifelists/frmlife.h"
 #include "lifelists/frmsummary.h"
 
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <functional>
@@ -82,6 +84,8 @@ private slots:
     void unsighted();
     void checklistUnavailable_data();
     void checklistUnavailable();
+    void readOnlyFileTurnsShowOff_data();
+    void readOnlyFileTurnsShowOff();
 };
 
 void TestFrmLife::initialState()
@@ -739,6 +743,46 @@ void TestFrmLife::countryListRoom()
     RecordingPrompter prompts;
     FrmLife w;
     verifyCountryListRoom(w);
+}
+
+void TestFrmLife::readOnlyFileTurnsShowOff_data()
+{
+    QTest::addColumn<bool>("summary");
+    QTest::newRow("detailed life list and unsighted birds") << false;
+    QTest::newRow("summary") << true;
+}
+
+// Every list writes its marks before the report: on a file opened read-only none runs,
+// and the window says why.
+void TestFrmLife::readOnlyFileTurnsShowOff()
+{
+    QFETCH(bool, summary);
+    TestAppFolder app;
+    RecordingPrompter prompts;
+    RecordingReportSink reports;
+    const QString path = app.databasePath();
+    app.db().close();
+    appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+    std::unique_ptr<QWidget> window;
+    if (summary)
+        window = std::make_unique<FrmSummary>();
+    else
+        window = std::make_unique<FrmLife>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QString why = QStringLiteral("The database is open read-only: life lists write their marks.");
+    auto* show = control<QPushButton>(*window, QStringLiteral("cmdShow"));
+    QVERIFY(!show->isEnabled());
+    QCOMPARE(show->toolTip(), why);
+    auto* status = control<QLabel>(*window, QStringLiteral("lblReadOnly"));
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->text(), why);
+    QVERIFY(show->geometry().bottom() < window->height());
+
+    // Enter, which presses Show, runs nothing either.
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    QCOMPARE(prompts.texts(), QStringList{});
+    QCOMPARE(reports.runs.size(), 0);
 }
 
 QTEST_MAIN(TestFrmLife)
