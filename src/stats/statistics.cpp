@@ -2,12 +2,11 @@
 
 #include "common/appstate.h"
 #include "data/database.h"
-#include "data/errors.h"
+#include "data/parallelscan.h"
 #include "data/regionnames.h"
 #include "data/statement.h"
 #include "reports/formula.h"
 
-#include <QFile>
 #include <QMap>
 #include <QThread>
 #include <algorithm>
@@ -16,8 +15,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <sqlite3.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -220,7 +217,6 @@ struct Tally {
     int firstKey = kNoDay;
     int latestKey = 0;
     PlaceIndex places;
-    QString error;   // a failed slice's engine message
 
     void add(int bird, const unsigned char* date, const char* place, int placeBytes);
     void merge(Tally& other);
@@ -268,34 +264,6 @@ void Tally::merge(Tally& other)
         mine.sightings += place.sightings;
         mine.birds.unite(place.birds);
     }
-}
-
-// Tallies the rows of query whose Sighting_ID lies in [from, to] through a read-only
-// connection of its own, so slices can run side by side.
-void scanSlice(const QString& path, const SqlQuery& query, qlonglong from, qlonglong to, Tally& tally)
-{
-    sqlite3* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    // Pages mapped rather than copied: this connection only reads.
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(db, query.text.toUtf8().constData(), -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        int index = 1;
-        for (const QVariant& value : query.parameters)
-            bindValue(stmt, index++, value);
-        sqlite3_bind_int64(stmt, index++, from);
-        sqlite3_bind_int64(stmt, index, to);
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            tally.add(birdKey(sqlite3_column_int(stmt, 0)), sqlite3_column_text(stmt, 1),
-                      reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)), sqlite3_column_bytes(stmt, 2));
-    }
-    if (rc != SQLITE_DONE && rc != SQLITE_OK)
-        tally.error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
 }
 
 QString placeColumnOf(StatsRegionKind kind)
@@ -356,22 +324,18 @@ StatsNumbers statsNumbers(Database& db, const StatsRegion& region, int topPlaces
                              + where({inRegion, kHasBird, range}),
                          params.values);
     const int slices = small ? 1 : int(std::clamp<qlonglong>(span / kSliceRows, 1, std::min(kMaxSlices, std::max(1, QThread::idealThreadCount()))));
+    QList<ScanSlice> bySighting;
+    for (int i = 0; i < slices; ++i)
+        bySighting.append({low + span * i / slices, low + span * (i + 1) / slices - 1});
     std::vector<Tally> tallies(slices);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < slices; ++i) {
-        const qlonglong from = low + span * i / slices;
-        const qlonglong to = low + span * (i + 1) / slices - 1;
-        threads.emplace_back(scanSlice, db.path(), query, from, to, std::ref(tallies[i]));
-    }
-    for (std::thread& t : threads)
-        t.join();
+    scanInSlices(db.path(), query, bySighting, [&tallies](int slice, const ScanRow& row) {
+        const auto* date = reinterpret_cast<const unsigned char*>(row.text(1));
+        const char* place = row.text(2);
+        tallies[slice].add(birdKey(row.integer(0)), date, place, row.bytes(2));
+    });
     Tally& all = tallies[0];
-    for (int i = 0; i < slices; ++i) {
-        if (!tallies[i].error.isEmpty())
-            throw SorviError(ErrEngine, tallies[i].error);
-        if (i > 0)
-            all.merge(tallies[i]);
-    }
+    for (int i = 1; i < slices; ++i)
+        all.merge(tallies[i]);
 
     QMap<int, int> lifersByDay;
     std::vector<int> newInYear(kYears);

@@ -1,0 +1,76 @@
+#include "parallelscan.h"
+
+#include "errors.h"
+#include "statement.h"
+#include "textfold.h"
+
+#include <QFile>
+#include <sqlite3.h>
+#include <thread>
+#include <vector>
+
+int ScanRow::integer(int column) const
+{
+    return sqlite3_column_int(m_stmt, column);
+}
+
+const char* ScanRow::text(int column) const
+{
+    return reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+}
+
+int ScanRow::bytes(int column) const
+{
+    return sqlite3_column_bytes(m_stmt, column);
+}
+
+namespace {
+
+// One slice through a connection of its own; returns the engine's message on failure.
+QString scanSlice(const QString& path, const SqlQuery& query, int slice, ScanSlice bounds,
+                  const std::function<void(int, const ScanRow&)>& row)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK && !registerTextFunctions(db))
+        rc = SQLITE_ERROR;
+    // Pages mapped rather than copied: this connection only reads.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db, query.text.toUtf8().constData(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        int index = 1;
+        for (const QVariant& value : query.parameters)
+            bindValue(stmt, index++, value);
+        sqlite3_bind_int64(stmt, index++, bounds.from);
+        sqlite3_bind_int64(stmt, index, bounds.to);
+        const ScanRow current(stmt);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            row(slice, current);
+    }
+    QString error;
+    if (rc != SQLITE_DONE && rc != SQLITE_OK)
+        error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return error;
+}
+
+} // namespace
+
+void scanInSlices(const QString& path, const SqlQuery& query, const QList<ScanSlice>& slices,
+                  const std::function<void(int slice, const ScanRow& current)>& row)
+{
+    std::vector<QString> errors(slices.size());
+    std::vector<std::thread> threads;
+    for (int i = 0; i < slices.size(); ++i)
+        threads.emplace_back([&, i] { errors[i] = scanSlice(path, query, i, slices.at(i), row); });
+    for (std::thread& t : threads)
+        t.join();
+    for (const QString& error : errors) {
+        if (!error.isEmpty())
+            throw SorviError(ErrEngine, error);
+    }
+}
