@@ -320,7 +320,8 @@ std::shared_ptr<ReportData> prepareReport(const ReportSettings& s, std::shared_p
     }
     QStringList order;
     for (const TemplateGroup& g : t.groups)
-        order.append(tables.sortTerm(g.field));
+        if (g.sorted)
+            order.append(tables.sortTerm(g.field));
     for (const SortKey& k : keys)
         order.append(tables.sortTerm(k.field) + (k.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
     if (!order.isEmpty())

@@ -30,6 +30,7 @@ constexpr double GroupFooterHeight = 17;
 constexpr double TotalsRuleHeight = 10;
 constexpr double TotalHeight = 15;
 constexpr double CellPad = 3;
+constexpr double Gutter = 14;   // between page columns
 constexpr double BoxSide = 7.5;
 // Room left over for the difference between measured and painted widths (hinting).
 constexpr double Slack = 1.03;
@@ -199,6 +200,18 @@ int ReportLayout::openGroups(const Item& item) const
     }
 }
 
+int ReportLayout::pageCount() const
+{
+    const int across = m_data->tmpl.across;
+    return (int(m_pageStart.size()) + across - 1) / across;
+}
+
+double ReportLayout::lineWidth() const
+{
+    const int across = m_data->tmpl.across;
+    return (m_pageSize.width() - 2 * MarginX - (across - 1) * Gutter) / across;
+}
+
 double ReportLayout::columnRoom(int column) const
 {
     return (m_colX[size_t(column) + 1] - m_colX[size_t(column)] - 2 * CellPad) / Slack;
@@ -298,7 +311,7 @@ void ReportLayout::sizeColumns()
         natural[c] = std::max(content, heading) * Slack + 2 * CellPad;
         minimum[c] = std::min(natural[c], std::max(longestWord(col.heading, m_bold), BoxSide) * Slack + 2 * CellPad);
     }
-    const std::vector<double> width = fitWidths(natural, minimum, share, m_pageSize.width() - 2 * MarginX);
+    const std::vector<double> width = fitWidths(natural, minimum, share, lineWidth());
     m_colX.assign(1, MarginX);
     for (const double w : width)
         m_colX.push_back(m_colX.back() + w);
@@ -334,7 +347,7 @@ void ReportLayout::buildItems()
 {
     const ReportData& d = *m_data;
     const int groups = int(d.groupSlot.size());
-    const double width = m_pageSize.width() - 2 * MarginX;
+    const double width = lineWidth();
     m_items.reserve(size_t(d.rowCount()) + 16);
     std::vector<int> groupStart(size_t(groups), 0);
     auto closeGroups = [&](int fromLevel, int endRow) {
@@ -367,7 +380,7 @@ void ReportLayout::buildItems()
 void ReportLayout::splitPages()
 {
     const int groups = int(m_data->groupSlot.size());
-    const double width = m_pageSize.width() - 2 * MarginX;
+    const double width = lineWidth();
     const double bodyTop = MarginTop + headerHeight();
     const double bodyBottom = m_pageSize.height() - MarginBottom - FooterHeight;
     const double room = std::max(bodyBottom - bodyTop, RowHeight * 2);
@@ -420,10 +433,7 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
     const QFont smallFont = sc.font(SmallPt);
     const QFont bodyFont = sc.font(BodyPt);
     const QFont boldFont = sc.font(BodyPt, true);
-    const QFont groupFont = sc.font(GroupPt, true);
-    const QFont italicFont = sc.font(BodyPt, false, true);
     const double left = MarginX, right = pageW - MarginX;
-    const double width = right - left;
 
     // Page header: the heading (wrapped, never cut), the print date, the subtitle.
     double y = MarginTop + 16;
@@ -441,21 +451,55 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
     }
     y += HeadingGap;
 
-    // Column headings, on every page.
-    p.setFont(boldFont);
+    // Column headings, on every page and over every page column.
     int headingLines = 1;
-    for (int c = 0; c < t.columns.size(); ++c) {
-        drawLines(p, m_headingLines.at(c), sc.x(m_colX[size_t(c)] + CellPad), sc.x(m_colX[size_t(c) + 1] - CellPad),
-                  sc.y(y + 11), sc.len(HeadingLineHeight), t.columns.at(c).align);
-        headingLines = std::max(headingLines, int(m_headingLines.at(c).size()));
+    for (const QStringList& lines : m_headingLines)
+        headingLines = std::max(headingLines, int(lines.size()));
+    const double bodyTop = y + HeadingHeight + (headingLines - 1) * HeadingLineHeight;
+    const int across = t.across;
+    for (int k = 0; k < across && page * across + k < int(m_pageStart.size()); ++k) {
+        const double dx = k * (lineWidth() + Gutter);
+        p.setPen(ink);
+        p.setFont(boldFont);
+        for (int c = 0; c < t.columns.size(); ++c)
+            drawLines(p, m_headingLines.at(c), sc.x(m_colX[size_t(c)] + dx + CellPad), sc.x(m_colX[size_t(c) + 1] + dx - CellPad),
+                      sc.y(y + 11), sc.len(HeadingLineHeight), t.columns.at(c).align);
+        p.setPen(rule);
+        p.drawLine(QPointF(sc.x(left + dx), sc.y(bodyTop - 2)), QPointF(sc.x(left + dx + lineWidth()), sc.y(bodyTop - 2)));
+        paintColumn(p, target, page * across + k, dx, bodyTop);
     }
-    y += HeadingHeight + (headingLines - 1) * HeadingLineHeight;
-    p.setPen(rule);
-    p.drawLine(QPointF(sc.x(left), sc.y(y - 2)), QPointF(sc.x(right), sc.y(y - 2)));
 
-    // Body.
-    const int first = m_pageStart[size_t(page)];
-    const int last = page + 1 < pageCount() ? m_pageStart[size_t(page) + 1] : int(m_items.size());
+    // Page footer.
+    const double fy = pageH - MarginBottom - FooterHeight + 8;
+    QPen thin(grey);
+    thin.setWidthF(sc.len(0.4));
+    p.setPen(thin);
+    p.drawLine(QPointF(sc.x(left), sc.y(fy)), QPointF(sc.x(right), sc.y(fy)));
+    p.setPen(grey);
+    p.setFont(smallFont);
+    const QString pageText = QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount());
+    drawLine(p, pageText, sc.x(left), sc.x(right), sc.y(fy + 11), Qt::AlignRight);
+    drawLine(p, d.footer, sc.x(left), sc.x(right), sc.y(fy + 11), Qt::AlignLeft);
+    p.restore();
+}
+
+void ReportLayout::paintColumn(QPainter& p, const QRectF& target, int column, double dx, double y) const
+{
+    const ReportData& d = *m_data;
+    const ReportTemplate& t = d.tmpl;
+    const PageScale sc{target, target.width() / m_pageSize.width(), double(p.device()->logicalDpiY())};
+    const QColor ink(0x20, 0x20, 0x20);
+    const QColor grey(0x70, 0x70, 0x70);
+    QPen rule(ink);
+    rule.setWidthF(sc.len(0.8));
+    const QFont bodyFont = sc.font(BodyPt);
+    const QFont boldFont = sc.font(BodyPt, true);
+    const QFont groupFont = sc.font(GroupPt, true);
+    const QFont italicFont = sc.font(BodyPt, false, true);
+    const double left = MarginX + dx, width = lineWidth(), right = left + width;
+
+    const int first = m_pageStart[size_t(column)];
+    const int last = column + 1 < int(m_pageStart.size()) ? m_pageStart[size_t(column) + 1] : int(m_items.size());
     const QColor shade(0xf1, 0xf1, 0xf1);
     const double rowAscent = RowHeight - 3.2;
     int band = 0;
@@ -470,7 +514,7 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
         p.setFont(groupFont);
         bodyFontSet = false;
         for (int g = 0; g < open; ++g) {
-            const int groupRow = m_pageGroupRows[size_t(m_pageGroupFirst[size_t(page) - 1] + g)];
+            const int groupRow = m_pageGroupRows[size_t(m_pageGroupFirst[size_t(column) - 1] + g)];
             const QStringList lines = groupLines(groupHeading(g, groupRow) + kContinued, g);
             drawLines(p, lines, sc.x(left + g * GroupIndent), sc.x(right), sc.y(y + GroupHeaderHeight - 6),
                       sc.len(GroupLineHeight), Qt::AlignLeft);
@@ -490,7 +534,7 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
             }
             for (int c = 0; c < t.columns.size(); ++c) {
                 const TemplateColumn& col = t.columns.at(c);
-                const double cl = m_colX[size_t(c)] + CellPad, cr = m_colX[size_t(c) + 1] - CellPad;
+                const double cl = m_colX[size_t(c)] + dx + CellPad, cr = m_colX[size_t(c) + 1] + dx - CellPad;
                 if (col.value == TemplateColumn::Value::Box) {
                     const double bx = col.align & Qt::AlignHCenter ? (cl + cr - BoxSide) / 2 : cl;
                     QPen boxPen(ink);
@@ -553,17 +597,4 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
         }
         y += h;
     }
-
-    // Page footer.
-    const double fy = pageH - MarginBottom - FooterHeight + 8;
-    QPen thin(grey);
-    thin.setWidthF(sc.len(0.4));
-    p.setPen(thin);
-    p.drawLine(QPointF(sc.x(left), sc.y(fy)), QPointF(sc.x(right), sc.y(fy)));
-    p.setPen(grey);
-    p.setFont(smallFont);
-    const QString pageText = QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount());
-    drawLine(p, pageText, sc.x(left), sc.x(right), sc.y(fy + 11), Qt::AlignRight);
-    drawLine(p, d.footer, sc.x(left), sc.x(right), sc.y(fy + 11), Qt::AlignLeft);
-    p.restore();
 }

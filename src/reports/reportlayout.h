@@ -23,7 +23,7 @@ public:
     // pageSize in points (1/72 inch), the whole sheet; the layout keeps its own margins.
     ReportLayout(std::shared_ptr<const ReportData> data, const QSizeF& pageSize);
 
-    int pageCount() const { return int(m_pageStart.size()); }
+    int pageCount() const;
     QSizeF pageSize() const { return m_pageSize; }
     const ReportData& data() const { return *m_data; }
 
@@ -59,6 +59,11 @@ private:
     // The width a column's text may measure (a little less than the column's room).
     double columnRoom(int column) const;
     double headerHeight() const;
+    // The width of one page column: the page's, or a share of it for a template printed
+    // in columns across the page.
+    double lineWidth() const;
+    // Paints the items of one page column from its top y, shifted right by dx.
+    void paintColumn(QPainter& p, const QRectF& target, int column, double dx, double y) const;
 
     std::shared_ptr<const ReportData> m_data;
     QSizeF m_pageSize;
@@ -68,8 +73,9 @@ private:
     QList<QStringList> m_headingLines;   // per column
     QStringList m_titleLines;
     std::vector<Item> m_items;
-    std::vector<int> m_pageStart;   // first item of each page
-    // For each page after the first, the first rows of the groups open at its start.
+    // First item of each page column; the template's `across` of them make a page.
+    std::vector<int> m_pageStart;
+    // For each page column after the first, the first rows of the groups open at its start.
     std::vector<int> m_pageGroupRows;
-    std::vector<int> m_pageGroupFirst;   // per page from the second: its start in m_pageGroupRows
+    std::vector<int> m_pageGroupFirst;   // per page column from the second: its start in m_pageGroupRows
 };

@@ -191,6 +191,12 @@ ReportTemplate parseReportTemplate(const QByteArray& json, const QString& file)
     if (!orientation.isEmpty() && orientation != QLatin1String("portrait") && orientation != QLatin1String("landscape"))
         bad(file, QStringLiteral("orientation must be \"portrait\" or \"landscape\""));
     t.landscape = orientation == QLatin1String("landscape");
+    const QJsonValue across = page.value(QLatin1String("across"));
+    if (!across.isUndefined()) {
+        if (!across.isDouble() || across.toDouble() != double(across.toInt()) || across.toInt() < 1 || across.toInt() > 4)
+            bad(file, QStringLiteral("\"across\" must be a whole number from 1 to 4"));
+        t.across = across.toInt();
+    }
 
     for (const QJsonValue& v : array(root, "columns", file))
         t.columns.append(column(object(v, file, "columns"), file));
@@ -207,6 +213,10 @@ ReportTemplate parseReportTemplate(const QByteArray& json, const QString& file)
         group.footer = text(g, "footer", file);
         if (g.contains(QLatin1String("empty")))
             group.empty = text(g, "empty", file);
+        const QJsonValue sorted = g.value(QLatin1String("sort"));
+        if (!sorted.isUndefined() && !sorted.isBool())
+            bad(file, QStringLiteral("\"sort\" of a group must be true or false"));
+        group.sorted = sorted.toBool(true);
         t.groups.append(group);
     }
     for (const QJsonValue& v : array(root, "totals", file)) {

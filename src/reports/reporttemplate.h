@@ -32,6 +32,7 @@ struct TemplateGroup {
     QString header;   // "{value}" is the group's value
     QString footer;   // "{count}" rows in the group, "{value}"
     QString empty = QStringLiteral("(none)");   // what "{value}" shows for an empty value
+    bool sorted = true;   // rows sorted by the field first; else a group is a run of rows in report order
 };
 
 struct TemplateTotal {
@@ -56,6 +57,7 @@ struct ReportTemplate {
     QString subtitle;
     QString footer;          // left of the page number
     bool landscape = false;
+    int across = 1;          // page columns side by side, the rows flowing down each in turn
     QList<TemplateColumn> columns;
     QList<TemplateGroup> groups;
     QList<TemplateTotal> totals;

@@ -6,12 +6,14 @@
 #include "reports/reportoutput.h"
 #include "reports/reportpreview.h"
 
+#include "data/database.h"
 #include "data/errors.h"
 #include "data/statement.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
 #include <QScreen>
 #include <QPrinter>
@@ -91,6 +93,7 @@ private slots:
     void previewWindow();
     void commandWritesCsv();
     void commandWritesPdf();
+    void checklistInColumns();
     void csvFiles_data();
     void csvFiles();
     void commandOptions_data();
@@ -264,6 +267,44 @@ void TestReportOutput::commandWritesPdf()
                                   QStringLiteral("--title"), QStringLiteral("World Life List"), QStringLiteral("--pdf"), pdf});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(pdfPages(pdf), 1);
+}
+
+// The Peru checklist of the starter database: three columns with family headings fit
+// it in a fraction of the pages one column takes; a bird without taxa prints too.
+void TestReportOutput::checklistInColumns()
+{
+    const QString bin = qEnvironmentVariable("SORVI_BIN_DIR");
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("Master.mdb"));
+    QVERIFY(QFile::copy(bin + QStringLiteral("/Master.mdb"), db));
+    {
+        const auto open = Database::open(db);
+        open->execute(QStringLiteral("INSERT INTO RegionData (Bird_ID, Name, SortOrder, PER) SELECT 32000, 'Hand-added Bird', MAX(SortOrder) + 1, 'X' FROM RegionData"));
+    }
+    ReportSettings s;
+    s.reportFileName = bin + QStringLiteral("/check.rpt");
+    s.selectionFormula = QStringLiteral("{RegionData.PER} >= 'A'");
+    s.formulas = {QStringLiteral("strTitle = 'Checklist For Peru'")};
+    const auto report = prepareReport(s, Database::open(db, OpenMode::ReadOnly));
+    QVERIFY2(report->rowCount() > 1500, qPrintable(QString::number(report->rowCount())));
+    QCOMPARE(report->tmpl.across, 3);
+    const int last = report->rowCount() - 1;
+    QCOMPARE(report->cellText(last, 2), QStringLiteral("Hand-added Bird"));
+    QCOMPARE(report->groupValue(0, last), QStringLiteral("Other birds"));
+    // Families follow the checklist's order: the first is the tinamous, not an alphabetical one.
+    QCOMPARE(report->groupValue(0, 0), QStringLiteral("Tinamous"));
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    const int columns = ReportLayout(report, a4).pageCount();
+    QVERIFY2(columns >= 10 && columns <= 16, qPrintable(QString::number(columns)));
+
+    auto single = std::make_shared<ReportData>(*report);
+    single->tmpl.across = 1;
+    const int pages = ReportLayout(single, a4).pageCount();
+    QVERIFY2(2 * pages >= 5 * columns, qPrintable(QStringLiteral("%1 %2").arg(pages).arg(columns)));
+
+    QImage image(int(a4.width()), int(a4.height()), QImage::Format_RGB32);
+    QPainter p(&image);
+    ReportLayout(report, a4).paintPage(p, columns - 1, QRectF(image.rect()));
 }
 
 // Group fields are columns of their own, outermost first, in the group's spelling.
