@@ -11,7 +11,7 @@ QList<CsvRecord> parseCsv(const QString& text, const QString& fileName)
     QList<CsvRecord> records;
     const QChar* c = text.constData();
     const qsizetype n = text.size();
-    qsizetype i = 0;
+    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;   // a byte-order mark is no text
     int line = 1;
     while (i < n) {
         CsvRecord record;

@@ -5,14 +5,13 @@
 #include <QString>
 #include <QStringList>
 
-// A CSV file read whole: RFC 4180 fields (quoted fields may hold commas, doubled quotes
-// and line breaks), UTF-8 text, an optional byte-order mark, LF or CRLF line ends.
+// A CSV file read whole as a header and rows, split by parseCsv (csvreader.h).
 class CsvTable {
 public:
-    // Parses text; the first record is the header.
-    static CsvTable parse(const QString& text);
-    // Reads and parses a file. Throws std::runtime_error when it cannot be read or a
-    // quoted field is never closed.
+    // Parses text; the first record is the header. fileName is for messages.
+    static CsvTable parse(const QString& text, const QString& fileName = QString());
+    // Reads and parses a UTF-8 file. Throws ExchangeError (a std::runtime_error) naming
+    // the file when it cannot be read, is no UTF-8 text or a quoted field is never closed.
     static CsvTable read(const QString& path);
 
     const QStringList& header() const { return m_header; }

@@ -115,7 +115,7 @@ void TestStarterDb::csvFields_data()
     QTest::newRow("plain") << "a,b,c\n1,2,3\n" << QStringList{"1", "2", "3"};
     QTest::newRow("comma in quotes") << "a,b\n\"x, y\",z" << QStringList{"x, y", "z"};
     QTest::newRow("doubled quote") << "a,b\n\"say \"\"hi\"\"\",\n" << QStringList{"say \"hi\"", ""};
-    QTest::newRow("line break in quotes") << "a,b\r\n\"one\r\ntwo\",3\r\n" << QStringList{"one\r\ntwo", "3"};
+    QTest::newRow("line break in quotes") << "a,b\r\n\"one\r\ntwo\",3\r\n" << QStringList{"one\ntwo", "3"};   // line ends inside a field read as LF
     QTest::newRow("empty fields") << "a,b,c\n,,\n" << QStringList{"", "", ""};
     QTest::newRow("bom, utf-8, blank line")
         << QString(QChar(0xFEFF)) + QStringLiteral("a,b\n\nR\u00fcppell's,M\u0101ori\n")
