@@ -1,5 +1,6 @@
 // Start-up to the main window, against a bare QMainWindow + QMdiArea program that opens
-// the same file, and the sighting window opened through its menu; all run as fresh
+// the same file and shows the main window's menu titles and toolbar texts (so the font's
+// first use is in both), and the sighting window opened through its menu; all run as fresh
 // processes of this program.
 #include "benchcontext.h"
 #include "measures.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -115,6 +118,12 @@ int childBareStartup(const QString& databasePath)
     QMainWindow window;
     auto* mdi = new QMdiArea(&window);
     window.setCentralWidget(mdi);
+    for (const char* title : {"&File", "&Entries", "&Reports", "&Help"})
+        window.menuBar()->addMenu(QString::fromLatin1(title));
+    QToolBar* toolbar = window.addToolBar(QStringLiteral("Toolbar1"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    for (const char* text : {"Sightings", "Checklists", "Detailed", "Summary", "Statistics"})
+        toolbar->addAction(QString::fromLatin1(text));
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return 1;

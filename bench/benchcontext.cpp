@@ -17,7 +17,7 @@ void ResultTable::setCell(const QString& key, int column, const QString& text)
 QString ResultTable::markdown(const QStringList& columnHeadings) const
 {
     QString out = QStringLiteral("| measurement | ") + columnHeadings.join(QStringLiteral(" | "))
-                  + QStringLiteral(" | budget (issue 10) |\n|---|");
+                  + QStringLiteral(" | budget at 10^6 |\n|---|");
     for (qsizetype i = 0; i < columnHeadings.size(); ++i)
         out += QStringLiteral("---|");
     out += QStringLiteral("---|\n");

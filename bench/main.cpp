@@ -72,7 +72,7 @@ QList<Group> groups()
           {"report.rss", "Report: peak memory (fresh process)", ""}}},
         {&benchStartup,
          {{"start.sorvi", "Start-up to main window, splash 0 (fresh process)", "≤ 1.3× bare"},
-          {"start.bare", "Bare QMainWindow + QMdiArea opening the file", "(about 50 ms)"}}},
+          {"start.bare", "Bare QMainWindow + QMdiArea with the same menu titles and toolbar texts, opening the file", "(about 50 ms)"}}},
         {&benchSightingWindow,
          {{"sight.window", "Sighting window through its menu, fresh process, cold file, to \"Record  N of N\"",
            "≤ 0.3 s and ≤ 120 MB"},
