@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QKeySequence>
 #include <QMdiSubWindow>
 
@@ -18,9 +19,8 @@ QMdiSubWindow* childWindowOf(QObject* object)
     return nullptr;
 }
 
-} // namespace
-
-QAbstractButton* ChildMnemonics::buttonFor(QObject* widget, const QKeyEvent* event)
+// The child window's own widget when event is Alt+letter (or digit) in one; else nullptr.
+QWidget* childWindowFor(QObject* widget, const QKeyEvent* event)
 {
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
     if (mods != Qt::AltModifier && mods != (Qt::AltModifier | Qt::ShiftModifier))
@@ -29,13 +29,40 @@ QAbstractButton* ChildMnemonics::buttonFor(QObject* widget, const QKeyEvent* eve
     if (!((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)))
         return nullptr;
     QMdiSubWindow* sub = childWindowOf(widget);
-    if (!sub || !sub->widget())
+    return sub ? sub->widget() : nullptr;
+}
+
+bool claims(const QWidget* control, const QString& text, const QWidget* window, const QKeyEvent* event)
+{
+    return control->isVisibleTo(window) && control->isEnabled()
+        && QKeySequence::mnemonic(text) == QKeySequence(Qt::ALT | Qt::Key(event->key()));
+}
+
+} // namespace
+
+QAbstractButton* ChildMnemonics::buttonFor(QObject* widget, const QKeyEvent* event)
+{
+    QWidget* window = childWindowFor(widget, event);
+    if (!window)
         return nullptr;
-    const QKeySequence wanted(Qt::ALT | Qt::Key(key));
-    const auto buttons = sub->widget()->findChildren<QAbstractButton*>();
+    const auto buttons = window->findChildren<QAbstractButton*>();
     for (QAbstractButton* button : buttons) {
-        if (button->isVisibleTo(sub) && button->isEnabled() && QKeySequence::mnemonic(button->text()) == wanted)
+        if (claims(button, button->text(), window, event))
             return button;
+    }
+    return nullptr;
+}
+
+QWidget* ChildMnemonics::fieldFor(QObject* widget, const QKeyEvent* event)
+{
+    QWidget* window = childWindowFor(widget, event);
+    if (!window)
+        return nullptr;
+    const auto labels = window->findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        QWidget* field = label->buddy();
+        if (field && claims(field, label->text(), window, event) && label->isVisibleTo(window))
+            return field;
     }
     return nullptr;
 }
@@ -46,11 +73,16 @@ bool ChildMnemonics::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     QAbstractButton* button = buttonFor(watched, key);
-    if (!button)
+    QWidget* field = button ? nullptr : fieldFor(watched, key);
+    if (!button && !field)
         return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // Claim the key so that no shortcut (the menu bar's) takes it; the press follows.
         event->accept();
+        return true;
+    }
+    if (field) {
+        field->setFocus(Qt::ShortcutFocusReason);
         return true;
     }
     button->setFocus(Qt::ShortcutFocusReason);

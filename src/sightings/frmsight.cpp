@@ -42,10 +42,12 @@ const QColor kBackground(0xC0, 0xC0, 0xC0);
 const QColor kCaption(0x00, 0x00, 0x80);
 const QColor kNameBackground(0xFF, 0xFF, 0xC0);
 
-QLabel* caption(const QString& text, const QString& name, QWidget* parent)
+// A caption; with a field, its access key moves the focus there.
+QLabel* caption(const QString& text, const QString& name, QWidget* parent, QWidget* field = nullptr)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
+    label->setBuddy(field);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, kCaption);
     label->setPalette(palette);
@@ -160,8 +162,9 @@ QLayout* FrmSight::buildFrameGrid()
     cmbType->setMinimumWidth(cmbType->fontMetrics().horizontalAdvance(QStringLiteral("Immature"))
                              + twipsToPixelsX(540));
 
-    // Columns as the window's design places them: caption, name (and the wide lists),
-    // "?", a gap, caption, date, "Type", type; stretch in twips of the design.
+    // Captions' access keys are those the buttons (A, D, F, R, P, U) and the menu bar
+    // (E, H) leave free. Columns as the window's design places them: caption, name (and
+    // the wide lists), "?", a gap, caption, date, "Type", type; stretch in twips of the design.
     auto* grid = new QGridLayout;
     grid->setContentsMargins(twipsToPixelsX(180), twipsToPixelsY(150), twipsToPixelsX(240),
                              twipsToPixelsY(150));
@@ -169,19 +172,19 @@ QLayout* FrmSight::buildFrameGrid()
     grid->addWidget(caption(QStringLiteral("Species"), QStringLiteral("lblSpecies"), Frame1), 0, 0);
     grid->addWidget(Label1_9, 0, 1);
     grid->addWidget(cmdBtns[Choose], 0, 2);
-    grid->addWidget(caption(QStringLiteral("Date (mm/dd/yy)"), QStringLiteral("lblDate"), Frame1), 0, 4);
+    grid->addWidget(caption(QStringLiteral("Da&te (mm/dd/yy)"), QStringLiteral("lblDate"), Frame1, txtDate), 0, 4);
     grid->addWidget(txtDate, 0, 5);
-    grid->addWidget(caption(QStringLiteral("Type"), QStringLiteral("lblType"), Frame1), 0, 6);
+    grid->addWidget(caption(QStringLiteral("T&ype"), QStringLiteral("lblType"), Frame1, cmbType), 0, 6);
     grid->addWidget(cmbType, 0, 7);
-    grid->addWidget(caption(QStringLiteral("Site"), QStringLiteral("lblSite"), Frame1), 1, 0);
+    grid->addWidget(caption(QStringLiteral("&Site"), QStringLiteral("lblSite"), Frame1, cmbSite), 1, 0);
     grid->addWidget(cmbSite, 1, 1, 1, 2);
-    grid->addWidget(caption(QStringLiteral("County/District"), QStringLiteral("lblCounty"), Frame1), 1, 4);
+    grid->addWidget(caption(QStringLiteral("&County/District"), QStringLiteral("lblCounty"), Frame1, cmbCounty), 1, 4);
     grid->addWidget(cmbCounty, 1, 5, 1, 3);
-    grid->addWidget(caption(QStringLiteral("State/Prov"), QStringLiteral("lblState"), Frame1), 2, 0);
+    grid->addWidget(caption(QStringLiteral("State/Pro&v"), QStringLiteral("lblState"), Frame1, cmbState), 2, 0);
     grid->addWidget(cmbState, 2, 1, 1, 2);
-    grid->addWidget(caption(QStringLiteral("Notes"), QStringLiteral("lblNotes"), Frame1), 2, 4);
+    grid->addWidget(caption(QStringLiteral("&Notes"), QStringLiteral("lblNotes"), Frame1, txtNote), 2, 4);
     grid->addWidget(txtNote, 2, 5, 1, 3);
-    grid->addWidget(caption(QStringLiteral("Country"), QStringLiteral("lblCountry"), Frame1), 3, 0);
+    grid->addWidget(caption(QStringLiteral("C&ountry"), QStringLiteral("lblCountry"), Frame1, cmbCountry), 3, 0);
     grid->addWidget(cmbCountry, 3, 1, 1, 2);
     grid->setColumnMinimumWidth(3, twipsToPixelsX(200));
     grid->setColumnStretch(1, 2235);

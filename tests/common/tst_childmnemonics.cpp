@@ -1,6 +1,7 @@
 #include "common/childmnemonics.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -15,6 +16,7 @@ class TestChildMnemonics : public QObject {
     Q_OBJECT
 private slots:
     void childButtonWinsOverMenuBar();
+    void childCaptionFocusesItsField();
 };
 
 void TestChildMnemonics::childButtonWinsOverMenuBar()
@@ -52,6 +54,40 @@ void TestChildMnemonics::childButtonWinsOverMenuBar()
     QCOMPARE(ChildMnemonics::buttonFor(edit, press), nullptr);
     delete press;
     QVERIFY(!exit->isChecked());
+    qApp->removeEventFilter(&filter);
+}
+
+void TestChildMnemonics::childCaptionFocusesItsField()
+{
+    ChildMnemonics filter;
+    qApp->installEventFilter(&filter);
+    QMainWindow main;
+    QMenu* file = main.menuBar()->addMenu(QStringLiteral("&File"));
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    auto* child = new QWidget;
+    auto* layout = new QVBoxLayout(child);
+    auto* other = new QLineEdit;
+    auto* caption = new QLabel(QStringLiteral("&File name"));
+    auto* name = new QLineEdit;
+    caption->setBuddy(name);
+    layout->addWidget(other);
+    layout->addWidget(caption);
+    layout->addWidget(name);
+    area->addSubWindow(child)->show();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    other->setFocus();
+    QSignalSpy fileShown(file, &QMenu::aboutToShow);
+
+    QTest::keyClick(other, Qt::Key_F, Qt::AltModifier);
+    QCOMPARE(qApp->focusWidget(), name);
+    QCOMPARE(fileShown.count(), 0);
+    // A caption whose field is disabled claims nothing.
+    name->setEnabled(false);
+    auto* press = new QKeyEvent(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, QStringLiteral("f"));
+    QCOMPARE(ChildMnemonics::fieldFor(other, press), nullptr);
+    delete press;
     qApp->removeEventFilter(&filter);
 }
 

@@ -1,6 +1,7 @@
 // The sighting window itself: opening, pick lists, record counter, ditto key, date check,
 // entry limits and the right-click menu, driven through its controls.
 #include "common/appstate.h"
+#include "common/childmnemonics.h"
 #include "common/datanavigator.h"
 #include "data/datetext.h"
 #include "sightings/frmsight.h"
@@ -11,6 +12,8 @@
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -45,6 +48,7 @@ private slots:
     void pickLists();
     void refilledPickListKeepsFieldText();
     void pickListsSortAccentsWithTheirLetter();
+    void captionsTakeTheFocusToTheirFields();
     void counterFollowsMoves();
     void ditto_data();
     void ditto();
@@ -197,6 +201,51 @@ void TestFrmSight::pickListsSortAccentsWithTheirLetter()
                           "Peru", QStringLiteral("Réunion"), QStringLiteral("Türkiye"), "USA", "zambia"}));
     QCOMPARE(entries(child<QComboBox>(QStringLiteral("cmbSite"))),
              QStringList({QStringLiteral("Île d'Oléron"), "Miranda", "O'Hare Woods", "Point Pelee", "Prospect Park"}));
+}
+
+void TestFrmSight::captionsTakeTheFocusToTheirFields()
+{
+    m_folder = std::make_unique<TestAppFolder>();
+    ChildMnemonics mnemonics;
+    qApp->installEventFilter(&mnemonics);
+    QMainWindow main;
+    QMenu* entries = main.menuBar()->addMenu(QStringLiteral("&Entries"));
+    entries->addAction(QStringLiteral("&Sightings"));
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    auto* sight = new FrmSight;
+    area->addSubWindow(sight)->show();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+
+    // No two controls of the window share an access key.
+    QStringList keys;
+    for (const QAbstractButton* b : sight->findChildren<QAbstractButton*>())
+        if (const QKeySequence key = QKeySequence::mnemonic(b->text()); !key.isEmpty())
+            keys << key.toString();
+    for (const QLabel* l : sight->findChildren<QLabel*>())
+        if (const QKeySequence key = QKeySequence::mnemonic(l->text()); !key.isEmpty())
+            keys << key.toString();
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+
+    const struct { Qt::Key key; const char* field; } presses[] = {
+        {Qt::Key_T, "txtDate"}, {Qt::Key_Y, "cmbType"}, {Qt::Key_S, "cmbSite"}, {Qt::Key_C, "cmbCounty"},
+        {Qt::Key_V, "cmbState"}, {Qt::Key_N, "txtNote"}, {Qt::Key_O, "cmbCountry"}};
+    for (const auto& press : presses) {
+        QTest::keyClick(QApplication::focusWidget(), press.key, Qt::AltModifier);
+        QWidget* field = sight->findChild<QWidget*>(QString::fromLatin1(press.field));
+        QVERIFY2(field->hasFocus(), press.field);
+    }
+    // The captions' text is the window's: the access key only underlines a letter.
+    QCOMPARE(sight->findChild<QLabel*>(QStringLiteral("lblDate"))->text().remove(QLatin1Char('&')),
+             QStringLiteral("Date (mm/dd/yy)"));
+    // The menu bar keeps the keys no control claims.
+    QSignalSpy shown(entries, &QMenu::aboutToShow);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    QCOMPARE(shown.count(), 1);
+    entries->close();
+    qApp->removeEventFilter(&mnemonics);
+    QVERIFY(sight->close());
 }
 
 void TestFrmSight::refilledPickListKeepsFieldText()
