@@ -253,7 +253,7 @@ void FrmEditList::offWhenReadOnly()
     // Print still reads.
     if (!appDatabaseIsReadOnly())
         return;
-    for (QPushButton* b : {cmdAdd, cmdDelete, cmdDeleteAll}) {
+    for (QPushButton* b : {cmdAdd, cmdDelete, cmdDeleteAll, cmdAddSeen}) {
         b->setEnabled(false);
         b->setToolTip(QStringLiteral("The database is open read-only: checklists cannot be changed."));
     }

@@ -82,7 +82,7 @@ private slots:
         QVERIFY(m_prompter->prompts.isEmpty());
         QVERIFY(w.birds()->isEnabled());
         QVERIFY(w.button("cmdPrint")->isEnabled());
-        for (const char* name : {"cmdAdd", "cmdDelete", "cmdDeleteAll"}) {
+        for (const char* name : {"cmdAdd", "cmdDelete", "cmdDeleteAll", "cmdAddSeen"}) {
             QVERIFY2(!w.button(name)->isEnabled(), name);
             QCOMPARE(w.button(name)->toolTip(), QStringLiteral("The database is open read-only: checklists cannot be changed."));
         }
