@@ -2,6 +2,7 @@
 #include "lists/frmfind2.h"
 #include "lists/frmname.h"
 
+#include "common/appstate.h"
 #include "testsupport.h"
 
 #include <QLabel>
@@ -47,6 +48,7 @@ private slots:
     void cancelLeavesNamesWindow();
     void findButtonOpensModalFinder();
     void opensWithKeyboardInSearchBox();
+    void readOnlyFileOnlyReads();
 };
 
 void TestNameFinder::opensWithEveryNameInQueryOrder()
@@ -228,6 +230,37 @@ void TestNameFinder::opensWithKeyboardInSearchBox()
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("jay"));
     QCOMPARE(box->text(), QStringLiteral("jay"));
     QCOMPARE(selectedRow(f), 0);
+}
+
+// The finder only reads: on a file opened read-only it lists and goes to a bird; an edit
+// the names window would write as GoTo leaves its row is refused, and nothing is written.
+void TestNameFinder::readOnlyFileOnlyReads()
+{
+    TestAppFolder app;
+    RecordingPrompter prompter;
+    const QString path = app.databasePath();
+    app.db().close();
+    appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+    FrmName names;
+    {
+        FrmFind2 f(&names);
+        QCOMPARE(f.findChild<QListWidget*>(QStringLiteral("lstName"))->count(), 12);
+        search(f, QStringLiteral("snow"), "cmdFind");
+        click(f, "cmdOK");
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(prompter.prompts.size(), 0);
+    const int snowBunting = currentID(names);
+
+    names.findChild<QLineEdit*>(QStringLiteral("txtFields_2"))->setText(QStringLiteral("Changed Name"));
+    FrmFind2 f(&names);
+    click(f, "cmdOK");
+    QCOMPARE(prompter.prompts.size(), 1);
+    QVERIFY2(prompter.prompts[0].text.startsWith(QStringLiteral(" 3027 - ")), qPrintable(prompter.prompts[0].text));
+    QCOMPARE(currentID(names), snowBunting);
+    appState().appDatabase->close();
+    appState().appDatabase = Database::open(path);
+    QCOMPARE(app.count(QStringLiteral("SELECT count(*) FROM RegionData WHERE Name = 'Changed Name'")), 0);
 }
 
 QTEST_MAIN(TestNameFinder)
