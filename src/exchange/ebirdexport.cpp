@@ -18,23 +18,6 @@ namespace {
 constexpr double kMilesPerKm = 1.0 / 1.609344;
 constexpr double kAcresPerHa = 1.0 / 0.40468564224;
 
-QString number(double value)
-{
-    QString text = QString::number(value, 'f', 6);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
-    return text;
-}
-
-QString scaled(const QString& text, double factor)
-{
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? number(v * factor) : text;
-}
-
 // "1.0" observers -> "1".
 QString whole(const QString& text)
 {
@@ -120,7 +103,7 @@ int exportEbirdRecords(Database& db, const QString& path, const std::optional<Sq
                       date.toString(QStringLiteral("MM/dd/yyyy")), v(15), stateCode, countryCode,
                       recordFormatProtocol(v(16)), whole(v(17)), whole(v(18)),
                       v(19).isEmpty() ? QString() : v(19) == QLatin1String("1") ? QStringLiteral("Y") : QStringLiteral("N"),
-                      scaled(v(20), kMilesPerKm), scaled(v(21), kAcresPerHa), v(22)};
+                      scaledDecimal(v(20), kMilesPerKm), scaledDecimal(v(21), kAcresPerHa), v(22)};
         } else {
             const QString common = v(7).isEmpty() ? v(5) : v(7);
             fields = {common, genus, species, QStringLiteral("X"), v(4), v(1), QString(), QString(),

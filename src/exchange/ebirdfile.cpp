@@ -89,23 +89,6 @@ void checkWidth(const QString& file, const CsvRecord& record, int width)
                                   .arg(file).arg(record.line).arg(have).arg(width));
 }
 
-QString number(double value)
-{
-    QString text = QString::number(value, 'f', 6);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
-    return text;
-}
-
-QString scaled(const QString& text, double factor)
-{
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? number(v * factor) : text;
-}
-
 void readDownload(EbirdFile& file, const QList<CsvRecord>& records)
 {
     const CsvRecord& header = records.front();
@@ -185,8 +168,8 @@ void readRecordFormat(EbirdFile& file, const QList<CsvRecord>& records)
         row.value(EbirdField::Duration) = at(14);
         row.value(EbirdField::AllObsReported) = at(15).compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 ? QStringLiteral("1")
                                                 : at(15).isEmpty() ? QString() : QStringLiteral("0");
-        row.value(EbirdField::Distance) = scaled(at(16), kKmPerMile);
-        row.value(EbirdField::Area) = scaled(at(17), kHaPerAcre);
+        row.value(EbirdField::Distance) = scaledDecimal(at(16), kKmPerMile);
+        row.value(EbirdField::Area) = scaledDecimal(at(17), kHaPerAcre);
         row.value(EbirdField::ChecklistComments) = at(18);
         // The checklist this row belongs to, as its own upload would make it.
         const QString checklist = QStringList{row.value(EbirdField::Date), at(9), at(5), at(6), at(7), at(10), at(11), at(12)}
@@ -243,4 +226,21 @@ EbirdFile readEbirdFile(const QString& path)
                                              "\"Submission ID\" or \"Scientific Name\" column.")
                                   .arg(file.fileName).arg(first.line));
     return file;
+}
+
+QString decimalText(double value)
+{
+    QString text = QString::number(value, 'f', 6);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+QString scaledDecimal(const QString& text, double factor)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? decimalText(v * factor) : text;
 }

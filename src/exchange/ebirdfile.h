@@ -50,3 +50,8 @@ EbirdFile readEbirdFile(const QString& path);
 // "traveling") and back.
 QString recordFormatProtocol(const QString& downloadProtocol);
 QString downloadProtocol(const QString& recordFormatProtocol);
+
+// A number as eBird's files write it: at most six decimals, no trailing zeros ("2.5", "3").
+QString decimalText(double value);
+// text as a number times factor (km to miles, ha to acres), or text itself when it is none.
+QString scaledDecimal(const QString& text, double factor);

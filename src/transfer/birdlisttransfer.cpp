@@ -2,6 +2,7 @@
 
 #include "frmdroppedbirds.h"
 #include "frmimportplan.h"
+#include "writabledatabase.h"
 
 #include "common/appdatabase.h"
 #include "common/busypointer.h"
@@ -37,12 +38,8 @@ void BirdListTransfer::updateFrom(const QString& path, QWidget* parent)
 {
     try {
         Database& db = requireAppDatabase();
-        if (appDatabaseIsReadOnly()) {
-            showInformation(kTitle, tr("'%1' is open read-only here: another Sorvi writes it. Use that Sorvi.")
-                                        .arg(QDir::toNativeSeparators(db.path())),
-                            parent);
+        if (refusedAsReadOnly(kTitle, parent))
             return;
-        }
         QList<WorldListEntry> entries;
         WorldListPlan plan;
         {

@@ -1,6 +1,7 @@
 #include "olddatabasetransfer.h"
 
 #include "frmimportplan.h"
+#include "writabledatabase.h"
 
 #include "common/appdatabase.h"
 #include "common/busypointer.h"
@@ -114,12 +115,8 @@ void OldDatabaseTransfer::importFile(const QString& path, QWidget* parent)
     const QString file = QDir::toNativeSeparators(path);
     try {
         Database& db = requireAppDatabase();
-        if (appDatabaseIsReadOnly()) {
-            showInformation(kTitle, tr("'%1' is open read-only here: another Sorvi writes it. Use that Sorvi.")
-                                        .arg(QDir::toNativeSeparators(db.path())),
-                            parent);
+        if (refusedAsReadOnly(kTitle, parent))
             return;
-        }
         OldDatabase old;
         if (!readOldFile(oldFileReader(), path, kTitle, old, parent))
             return;
