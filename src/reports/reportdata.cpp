@@ -240,6 +240,16 @@ QString ReportData::groupValue(int g, int first) const
     return value.isEmpty() ? tmpl.groups.at(g).empty : value;
 }
 
+QString reportDate(const QDate& date, const QLocale& locale)
+{
+    if (locale.language() == QLocale::English || locale.language() == QLocale::C)
+        return QLocale::c().toString(date, QStringLiteral("d MMM yyyy"));
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return locale.toString(date, format);
+}
+
 QString displayText(const QVariant& value, const TemplateColumn& column)
 {
     if (column.format == TemplateColumn::Format::Date) {
@@ -247,7 +257,7 @@ QString displayText(const QVariant& value, const TemplateColumn& column)
         if (!d.isValid() && value.typeId() == QMetaType::QString)
             d = QDate::fromString(value.toString(), Qt::ISODate);
         if (d.isValid())
-            return QLocale::c().toString(d, column.dateFormat);
+            return column.dateFormat.isEmpty() ? reportDate(d, QLocale::system()) : QLocale::c().toString(d, column.dateFormat);
     }
     if (value.typeId() == QMetaType::Double) {
         const double v = value.toDouble();

@@ -2,7 +2,9 @@
 
 #include "reporttemplate.h"
 
+#include <QDate>
 #include <QHash>
+#include <QLocale>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -60,6 +62,10 @@ struct ReportData {
 // 20525 malformed template, 20515 rejected formula or sort key, 20530 unknown table,
 // field or formula field, 20599 database failure.
 std::shared_ptr<ReportData> prepareReport(const ReportSettings& settings, std::shared_ptr<Database> db = {});
+
+// A date as reports print it in a locale: "4 Apr 1997" where the locale is English, the
+// locale's short form with a four-digit year elsewhere ("04.04.1997").
+QString reportDate(const QDate& date, const QLocale& locale);
 
 // Displays a value of a column's format: dates as the template says, the rest as text.
 QString displayText(const QVariant& value, const TemplateColumn& column);

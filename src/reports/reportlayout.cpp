@@ -44,7 +44,10 @@ const QString kContinued = QStringLiteral(" (continued)");
 
 QString printedText()
 {
-    return QStringLiteral("Printed ") + QLocale::c().toString(QDate::currentDate(), QStringLiteral("d MMMM yyyy"));
+    const QLocale locale = QLocale::system();
+    const QDate today = QDate::currentDate();
+    const bool english = locale.language() == QLocale::English || locale.language() == QLocale::C;
+    return QStringLiteral("Printed ") + (english ? QLocale::c().toString(today, QStringLiteral("d MMMM yyyy")) : reportDate(today, locale));
 }
 
 // Converts layout points to the painter's device for one page.

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QFileInfo>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QProgressDialog>
 #include <QPrinter>
@@ -76,7 +77,8 @@ void ReportPageView::paintEvent(QPaintEvent*)
 ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* parent)
     : QWidget(parent, Qt::Window),
       m_report(report),
-      m_layout(report, ReportLayout::defaultPageLayout(report->tmpl).fullRect(QPageLayout::Point).size())
+      m_pageLayout(ReportLayout::defaultPageLayout(report->tmpl)),
+      m_layout(report, m_pageLayout.fullRect(QPageLayout::Point).size())
 {
     setObjectName(QStringLiteral("frmReportPreview"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -107,9 +109,14 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* 
     auto* cmdZoomOut = toolButton(QStringLiteral("-"), QStringLiteral("cmdZoomOut"), this);
     auto* cmdZoomIn = toolButton(QStringLiteral("+"), QStringLiteral("cmdZoomIn"), this);
     auto* cmdFit = toolButton(tr("Fit &Width"), QStringLiteral("cmdFitWidth"), this);
+    auto* cmdPageSetup = toolButton(tr("Page Set&up..."), QStringLiteral("cmdPageSetup"), this);
     auto* cmdPrint = toolButton(tr("&Print..."), QStringLiteral("cmdPrint"), this);
-    auto* cmdPdf = toolButton(tr("Export P&DF..."), QStringLiteral("cmdExportPdf"), this);
-    auto* cmdCsv = toolButton(tr("Export &CSV..."), QStringLiteral("cmdExportCsv"), this);
+    // Short captions keep the bar within a small screen; the tips say the rest.
+    auto* cmdPdf = toolButton(tr("P&DF..."), QStringLiteral("cmdExportPdf"), this);
+    auto* cmdCsv = toolButton(tr("&CSV..."), QStringLiteral("cmdExportCsv"), this);
+    cmdPdf->setToolTip(tr("Export the report as a PDF file"));
+    cmdCsv->setToolTip(tr("Export the report as a CSV file for a spreadsheet"));
+    cmdPageSetup->setToolTip(tr("Paper size and orientation"));
     auto* cmdClose = toolButton(tr("Close"), QStringLiteral("cmdClose"), this);
     for (QWidget* w : {static_cast<QWidget*>(cmdFirst), static_cast<QWidget*>(cmdPrevious),
                        static_cast<QWidget*>(spnPage), static_cast<QWidget*>(lblPages),
@@ -121,6 +128,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* 
     bar->addWidget(cmdZoomIn);
     bar->addWidget(cmdFit);
     bar->addSpacing(16);
+    bar->addWidget(cmdPageSetup);
     bar->addWidget(cmdPrint);
     bar->addWidget(cmdPdf);
     bar->addWidget(cmdCsv);
@@ -155,6 +163,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* 
     connect(cmdZoomOut, &QToolButton::clicked, this, &ReportPreview::zoomOut);
     connect(cmdFit, &QToolButton::clicked, this, &ReportPreview::fitWidth);
     connect(cmbZoom, &QComboBox::activated, this, [this](int i) { setZoom(cmbZoom->itemData(i).toDouble()); });
+    connect(cmdPageSetup, &QToolButton::clicked, this, &ReportPreview::pageSetup);
     connect(cmdPrint, &QToolButton::clicked, this, &ReportPreview::print);
     connect(cmdPdf, &QToolButton::clicked, this, [this] { exportPdf(); });
     connect(cmdCsv, &QToolButton::clicked, this, [this] { exportCsv(); });
@@ -265,10 +274,30 @@ QString ReportPreview::askFile(const QString& filter, const QString& suffix)
     return QFileDialog::getSaveFileName(this, tr("Export Report"), QDir::home().filePath(base + suffix), filter);
 }
 
+void ReportPreview::setPageLayout(const QPageLayout& page)
+{
+    const QPageLayout full(page.pageSize(), page.orientation(), QMarginsF());   // the layout keeps its own margins
+    const int current = currentPage();
+    m_pageLayout = full;
+    m_layout = ReportLayout(m_report, full.fullRect(QPageLayout::Point).size());
+    spnPage->setRange(1, std::max(1, pageCount()));
+    m_view->setZoom(m_view->zoom());   // the new paper's size
+    showPage(std::min(current, pageCount()));
+}
+
+void ReportPreview::pageSetup()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(m_pageLayout);
+    QPageSetupDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        setPageLayout(printer.pageLayout());
+}
+
 void ReportPreview::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(ReportLayout::defaultPageLayout(m_report->tmpl));
+    printer.setPageLayout(m_pageLayout);
     printer.setFullPage(true);
     printer.setDocName(windowTitle());
     printer.setFromTo(1, pageCount());
@@ -300,7 +329,7 @@ void ReportPreview::exportPdf(const QString& path)
             progress.setMaximum(total);
             progress.setValue(done);
             return !progress.wasCanceled();
-        });
+        }, m_pageLayout);
         lblStatus->setText(tr("%1 page(s) written to %2").arg(pages).arg(QDir::toNativeSeparators(file)));
     } catch (const SorviError& e) {
         lblStatus->setText(e.message());

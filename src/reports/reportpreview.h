@@ -42,6 +42,9 @@ public:
     int pageCount() const { return m_layout.pageCount(); }
     int currentPage() const;   // 1-based
     const ReportLayout& layout() const { return m_layout; }
+    QPageLayout pageLayout() const { return m_pageLayout; }
+    // Lays the report out again on another paper or orientation; print and PDF follow.
+    void setPageLayout(const QPageLayout& page);
 
 public slots:
     void showPage(int page);   // 1-based
@@ -51,6 +54,7 @@ public slots:
     void zoomOut();
     void fitWidth();
     void print();
+    void pageSetup();   // the system's page setup dialog
     // Without a path, ask for one.
     void exportPdf(const QString& path = QString());
     void exportCsv(const QString& path = QString());
@@ -61,6 +65,7 @@ private:
     QString askFile(const QString& filter, const QString& suffix);
 
     std::shared_ptr<const ReportData> m_report;
+    QPageLayout m_pageLayout;
     ReportLayout m_layout;
     ReportPageView* m_view = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -81,8 +81,6 @@ TemplateColumn column(const QJsonObject& o, const QString& file)
         c.dateFormat = format.mid(4).trimmed();
         if (c.dateFormat.startsWith(QLatin1Char(':')))
             c.dateFormat = c.dateFormat.mid(1).trimmed();
-        if (c.dateFormat.isEmpty())
-            c.dateFormat = QStringLiteral("d MMM yyyy");
     } else {
         bad(file, QStringLiteral("unknown format \"%1\"").arg(format));
     }

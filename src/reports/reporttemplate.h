@@ -21,7 +21,7 @@ struct TemplateColumn {
     Value value = Value::Field;
     FieldRef field;          // for Value::Field
     Format format = Format::Text;
-    QString dateFormat;      // Qt date format for Format::Date
+    QString dateFormat;      // Qt date format for Format::Date; "": the user's locale (reportDate)
     double width = 10;       // share of the line's width
     Qt::Alignment align = Qt::AlignLeft;
 };

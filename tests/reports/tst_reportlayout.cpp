@@ -76,6 +76,8 @@ private slots:
     void longValuesShowWhole_data();
     void longValuesShowWhole();
     void shortColumnsStayOnOneLine();
+    void datesInTheLocalesForm_data();
+    void datesInTheLocalesForm();
 };
 
 void TestReportLayout::longValuesShowWhole_data()
@@ -147,6 +149,24 @@ void TestReportLayout::shortColumnsStayOnOneLine()
     for (const char* value : {"Rüppell's Vulture", "North Island Brown Kiwi", "Côte d'Ivoire", "O'Hare Woods",
                               "State/Province", "World Life List"})
         QVERIFY2(texts.contains(QString::fromUtf8(value)), value);
+}
+
+void TestReportLayout::datesInTheLocalesForm_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("British") << "en_GB" << "4 Apr 1997";
+    QTest::newRow("American") << "en_US" << "4 Apr 1997";
+    QTest::newRow("German") << "de_DE" << "04.04.1997";
+    QTest::newRow("Finnish") << "fi_FI" << "4.4.1997";
+    QTest::newRow("Japanese") << "ja_JP" << "1997/04/04";
+}
+
+void TestReportLayout::datesInTheLocalesForm()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QCOMPARE(reportDate(QDate(1997, 4, 4), QLocale(locale)), text);
 }
 
 QTEST_MAIN(TestReportLayout)

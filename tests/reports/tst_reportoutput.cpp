@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -225,6 +226,16 @@ void TestReportOutput::previewWindow()
     QCOMPARE(csv.readAll().count('\n'), 1 + 150);
     preview->exportPdf(out.filePath(QStringLiteral("list.pdf")));
     QCOMPARE(pdfPages(out.filePath(QStringLiteral("list.pdf"))), preview->pageCount());
+    // Page setup: across a Letter page, fewer rows a page; the export follows.
+    QVERIFY(preview->findChild<QToolButton*>(QStringLiteral("cmdPageSetup")));
+    const int portraitPages = preview->pageCount();
+    preview->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape, QMarginsF()));
+    QVERIFY2(preview->pageCount() > portraitPages, qPrintable(QString::number(preview->pageCount())));
+    QCOMPARE(preview->layout().pageSize(), QSizeF(792, 612));
+    preview->grab();
+    preview->exportPdf(out.filePath(QStringLiteral("wide.pdf")));
+    QCOMPARE(pdfPages(out.filePath(QStringLiteral("wide.pdf"))), preview->pageCount());
+    QVERIFY(fileBytes(out.filePath(QStringLiteral("wide.pdf"))).contains("/MediaBox [0 0 792.000000 612.000000]"));
     preview->close();
     QTRY_VERIFY(!QApplication::topLevelWidgets().contains(preview));
 }
