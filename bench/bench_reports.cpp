@@ -5,6 +5,7 @@
 
 #include "data/database.h"
 #include "data/statement.h"
+#include "lifelists/marking.h"
 #include "reports/reportdata.h"
 #include "reports/reportobject.h"
 #include "reports/reportoutput.h"
@@ -32,11 +33,12 @@ QString selection(Database& db)
     return QStringLiteral("{Sightings.Date} >= Date(%1, %2, %3)").arg(d.year()).arg(d.month()).arg(d.day());
 }
 
-ReportPreview* openPreview(const QString& folder, const QString& formula)
+ReportPreview* openPreview(const QString& folder, const QString& formula,
+                           const QString& templateName = QStringLiteral("sighting.rpt"))
 {
     const QSet<QWidget*> before(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end());
     ReportObject report;
-    report.setReportFileName(folder + QStringLiteral("sighting.rpt"));
+    report.setReportFileName(folder + templateName);
     report.setSelectionFormula(formula);
     report.setWindowTitle(QStringLiteral("Sightings"));
     report.run();
@@ -66,7 +68,7 @@ std::shared_ptr<ReportData> prepared(const QString& folder, const QString& formu
 void benchReports(BenchContext& ctx)
 {
     if (ctx.sightings < kReportRows) {
-        for (const char* key : {"report.preview", "report.pdf", "report.rss"})
+        for (const char* key : {"report.preview", "report.world", "report.pdf", "report.rss"})
             ctx.recordText(QString::fromLatin1(key), QStringLiteral("(needs 100,000 rows)"));
         return;
     }
@@ -83,7 +85,23 @@ void benchReports(BenchContext& ctx)
             open = nullptr;
         });
     delete open;
+    open = nullptr;
     ctx.recordMs(QStringLiteral("report.preview"), preview, QStringLiteral("[%1 pages]").arg(pages));
+
+    // The World life list as its window shows it: first sightings marked, then the report.
+    runMarking(*ctx.db, [&] { replaceFirstSightingMarks(*ctx.db, {RegionKind::World, QString(), std::nullopt}); });
+    const double world = ctx.medianMs(
+        [&] {
+            open = openPreview(ctx.folder, QStringLiteral("{AllSightings.Mark} = 'T'"), QStringLiteral("World.rpt"));
+            pages = open ? open->pageCount() : 0;
+        },
+        [&] {
+            delete open;
+            open = nullptr;
+        });
+    delete open;
+    runMarking(*ctx.db, [&] { clearSightingMarks(*ctx.db); });
+    ctx.recordMs(QStringLiteral("report.world"), world, QStringLiteral("[%1 pages]").arg(pages));
 
     const std::shared_ptr<ReportData> data = prepared(ctx.folder, formula);
     const QString pdf = ctx.folder + QStringLiteral("bench.pdf");
