@@ -47,23 +47,23 @@ namespace {
 // "checklist.You" has no blank: the texts are as the users know them.
 const RegionListTraits kLists[] = {
     {"frmCountry", "Country List Entry Form", "GetCountries", "Country_ID", "Countries", "Country",
-     "countryID", "XXX", "Edit Name", 0, "Country List", PickList::Country,
+     "countryID", "XXX", "Edit &Name", 0, "Country List", PickList::Country,
      "You must enter a Country name.",
      "This record cannot be deleted. It is linked to a checklist.You can only delete "
      "records with code XXX.",
      true, false},
     {"frmState", "State/Province List Entry Form", "GetStates", "State_ID", "States", "StateName",
-     "StateCode", "XX", "Edit Name", 0, "State/Province List", PickList::State,
+     "StateCode", "XX", "Edit &Name", 0, "State/Province List", PickList::State,
      "You must enter a State or Province name.",
      "This record cannot be deleted. It is linked to a checklist.", false, false},
     {"frmCounty", "County/District List Entry Form", "GetCounties", nullptr, "Counties", "County",
-     "countyID", "XXX", "Edit Name", 0, "County/District List", PickList::County,
+     "countyID", "XXX", "Edit &Name", 0, "County/District List", PickList::County,
      "You must enter a County or District name.",
      "This record cannot be deleted. It is linked to a checklist.You can only delete "
      "records with code XXX.",
      false, false},
     {"frmSite", "Site List Entry Form", "GetSites", "Site_ID", "Sites", "Site", nullptr, nullptr,
-     "Edit Site Name", 25, "Site List", PickList::Site, "You must enter a Site name.",
+     "Edit Site &Name", 25, "Site List", PickList::Site, "You must enter a Site name.",
      nullptr, false, true},
 };
 

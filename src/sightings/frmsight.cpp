@@ -137,6 +137,8 @@ QLayout* FrmSight::buildFrameGrid()
     Label1_9->setMinimumWidth(twipsToPixelsX(2235) / 2);
 
     cmdBtns[Choose] = new QPushButton(QStringLiteral("?"), Frame1);
+    // A screen reader would say only "question mark".
+    cmdBtns[Choose]->setAccessibleName(QStringLiteral("Choose the bird"));
     QFont bold = cmdBtns[Choose]->font();
     bold.setBold(true);
     cmdBtns[Choose]->setFont(bold);

@@ -55,7 +55,12 @@ void TestRegionEdit::opensWithItsDifferences()
     FrmRegionList w(list);
     QCOMPARE(w.objectName(), objectName);
     QCOMPARE(w.windowTitle(), caption);
-    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblName"))->text(), label);
+    // The caption keeps its text; its access key (N, free of the buttons) takes the
+    // focus to the name.
+    auto* nameLabel = w.findChild<QLabel*>(QStringLiteral("lblName"));
+    QCOMPARE(nameLabel->text().remove(QLatin1Char('&')), label);
+    QCOMPARE(QKeySequence::mnemonic(nameLabel->text()), QKeySequence(Qt::ALT | Qt::Key_N));
+    QCOMPARE(nameLabel->buddy(), nameField(w));
     QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblGridCaption"))->text(), gridCaption);
     QCOMPARE(nameField(w)->text(), firstRow);
     QCOMPARE(nameField(w)->maxLength(), maxLength);

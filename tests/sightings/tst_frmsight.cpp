@@ -239,6 +239,9 @@ void TestFrmSight::captionsTakeTheFocusToTheirFields()
     // The captions' text is the window's: the access key only underlines a letter.
     QCOMPARE(sight->findChild<QLabel*>(QStringLiteral("lblDate"))->text().remove(QLatin1Char('&')),
              QStringLiteral("Date (mm/dd/yy)"));
+    // The glyph-only button has a name a screen reader can say.
+    QCOMPARE(sight->findChild<QPushButton*>(QStringLiteral("cmdBtns_5"))->accessibleName(),
+             QStringLiteral("Choose the bird"));
     // The menu bar keeps the keys no control claims.
     QSignalSpy shown(entries, &QMenu::aboutToShow);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
