@@ -159,6 +159,24 @@ bool checkSchema(Database& db, QWidget* parent)
     return false;
 }
 
+// A file that cannot be written (a backup, a read-only share) opens for browsing, its
+// writing commands refused as in a file another Sorvi holds.
+std::shared_ptr<Database> offerReadOnly(const QString& path, std::shared_ptr<DatabaseLock>& lock, QWidget* parent)
+{
+    if (!ask(QStringLiteral("'%1' is read-only: a backup, say, or a file on a read-only share.\n\n"
+                            "Open it read-only to browse and print reports? Commands that change it will be refused.")
+                 .arg(native(path)),
+             parent))
+        return nullptr;
+    lock.reset();
+    try {
+        return Database::open(path, OpenMode::ReadOnly);
+    } catch (const SorviError& e) {
+        showFailure(e, parent);
+        return nullptr;
+    }
+}
+
 } // namespace
 
 std::shared_ptr<Database> openAppDatabase(const QString& path, QWidget* parent)
@@ -187,7 +205,9 @@ std::shared_ptr<Database> openAppDatabase(const QString& path, QWidget* parent)
     try {
         db = Database::open(path, mode);
     } catch (const SorviError& e) {
-        if (mode == OpenMode::ReadWrite && e.number() == ErrUnrecognizedFormat && isAccessFile(path))
+        if (mode == OpenMode::ReadWrite && e.number() == ErrReadOnly)
+            db = offerReadOnly(path, lock, parent);
+        else if (mode == OpenMode::ReadWrite && e.number() == ErrUnrecognizedFormat && isAccessFile(path))
             db = offerConversion(path, parent);
         else if (mode == OpenMode::ReadWrite && isUnusableFile(e.number()))
             db = offerNewestBackup(path, e, parent);

@@ -13,6 +13,7 @@
 #include "testsupport.h"
 #include "transfer/olddatabasetransfer.h"
 
+#include <QFileInfo>
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
@@ -290,6 +291,36 @@ private slots:
             QVERIFY(!appState().appDatabase);
         }
         QVERIFY(Backups::list(path()).isEmpty());   // a read-only start makes no copy
+    }
+
+    // A file that cannot be written (a backup, a read-only share) is offered for browsing.
+    void readOnlyFileIsOfferedBrowsing_data()
+    {
+        QTest::addColumn<bool>("browse");
+        QTest::newRow("browsed") << true;
+        QTest::newRow("not opened") << false;
+    }
+    void readOnlyFileIsOfferedBrowsing()
+    {
+        QFETCH(bool, browse);
+        QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        if (QFileInfo(path()).isWritable())
+            QSKIP("running as a user who can write read-only files");
+        m_prompts->answers = {browse ? PromptAnswer::Ok : PromptAnswer::Cancel};
+        start();
+        QCOMPARE(m_prompts->prompts.size(), 1);
+        QVERIFY2(m_prompts->prompts[0].text.contains(QStringLiteral("'%1' is read-only").arg(path())),
+                 qPrintable(m_prompts->prompts[0].text));
+        QCOMPARE(m_prompts->prompts[0].buttons, PromptButtons::OkCancel);
+        if (browse) {
+            QVERIFY(appState().appDatabase && appState().appDatabase->isReadOnly());
+            QCOMPARE(m_main->windowTitle(), QStringLiteral("SORVI (read-only)"));
+            QVERIFY(!appState().databaseLock);
+        } else {
+            QVERIFY(!appState().appDatabase);
+        }
+        QVERIFY(Backups::list(path()).isEmpty());
+        QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
     }
 
     // The real windows on a file opened read-only: their writing commands are off.
