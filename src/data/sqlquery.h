@@ -12,3 +12,15 @@ struct SqlQuery {
     SqlQuery(const QString& t, const QVariantList& p = {}) : text(t), parameters(p) {}
     bool operator==(const SqlQuery&) const = default;
 };
+
+// Values bound by number ("?1", "?2" ...), so one value can stand at several places of
+// a statement that is put together piece by piece.
+struct SqlParameters {
+    QVariantList values;
+    // Appends value; returns its placeholder.
+    QString add(const QVariant& value)
+    {
+        values << value;
+        return QStringLiteral("?") + QString::number(values.size());
+    }
+};

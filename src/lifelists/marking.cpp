@@ -4,22 +4,13 @@
 #include "data/datetext.h"
 #include "data/errors.h"
 #include "data/regionnames.h"
+#include "data/sqlquery.h"
 #include "data/statement.h"
 
 #include <QDate>
 #include <algorithm>
 
 namespace {
-
-// Numbered parameters, so one value can stand at several places of a statement.
-struct Parameters {
-    QVariantList values;
-    QString add(const QVariant& value)
-    {
-        values << value;
-        return QStringLiteral("?") + QString::number(values.size());
-    }
-};
 
 // The Sightings column that holds the region names of a kind.
 QString regionColumn(RegionKind kind)
@@ -34,7 +25,7 @@ QString regionColumn(RegionKind kind)
 
 // The conditions, each alone, whose union is the region: none for World, the two
 // countries for USA/Canada, the name for the others.
-QStringList regionParts(const RegionChoice& choice, Parameters& params)
+QStringList regionParts(const RegionChoice& choice, SqlParameters& params)
 {
     switch (choice.kind) {
     case RegionKind::World:
@@ -47,7 +38,7 @@ QStringList regionParts(const RegionChoice& choice, Parameters& params)
 }
 
 // "Date BETWEEN 1 January AND 31 December" of the choice's year, or "" for a life list.
-QString yearCondition(const RegionChoice& choice, Parameters& params)
+QString yearCondition(const RegionChoice& choice, SqlParameters& params)
 {
     if (!choice.year)
         return QString();
@@ -72,7 +63,7 @@ QString whereClause(const QStringList& conditions)
 }
 
 // The whole region (and year) as one condition on Sightings.
-QString sightingCondition(const RegionChoice& choice, Parameters& params)
+QString sightingCondition(const RegionChoice& choice, SqlParameters& params)
 {
     const QStringList parts = regionParts(choice, params);
     QString region = parts.size() > 1 ? QStringLiteral("(") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(")")
@@ -89,7 +80,7 @@ SqlQuery walkQuery(const RegionChoice& choice)
     const QString order = QStringLiteral(" ORDER BY Bird_ID, Date IS NULL, Date, Sighting_ID");
     if (choice.kind == RegionKind::UsaCanada && !choice.year)
         return {columns + QStringLiteral("NALife") + order};
-    Parameters params;
+    SqlParameters params;
     const QString condition = sightingCondition(choice, params);
     return {columns + QStringLiteral("Sightings") + whereClause({condition}) + order, params.values};
 }
@@ -131,7 +122,7 @@ SqlQuery firstSightingsQuery(const RegionChoice& choice)
     // parts wins. No pass over all sightings. An undated sighting is first only when
     // the bird has no dated one: a second seek, for life lists only (a year holds no
     // undated sighting), and last in the final order (SQLite puts NULL first).
-    Parameters params;
+    SqlParameters params;
     const QStringList parts = regionParts(choice, params);
     const QString year = yearCondition(choice, params);
     QStringList birdScans;
@@ -219,7 +210,7 @@ SqlQuery regionSightingsQuery(const RegionChoice& choice)
     const QString select = QStringLiteral("SELECT Sighting_ID FROM Sightings");
     if (choice.kind == RegionKind::UsaCanada && !choice.year)
         return {select + QStringLiteral(" Where (Country = 'Canada' or Country = 'USA')")};
-    Parameters params;
+    SqlParameters params;
     const QString condition = sightingCondition(choice, params);
     return {select + whereClause({condition}), params.values};
 }
@@ -245,7 +236,7 @@ void markRegionSightings(Database& db, const RegionChoice& choice)
 void replaceRegionSightingMarks(Database& db, const RegionChoice& choice)
 {
     Transaction transaction(db);
-    Parameters params;
+    SqlParameters params;
     const QString region = sightingCondition(choice, params);
     // Only the marked rows are read (their index); "IS NOT 1" clears a row whose
     // condition is NULL as well. The whole world leaves no row outside.
@@ -302,7 +293,7 @@ void markChecklistBirds(Database& db, const QString& code, const RegionChoice& c
 {
     const QString onList = db.checkedColumn(QStringLiteral("RegionData"), code) + QStringLiteral(" >= 'A'");
     db.execute(QStringLiteral("UPDATE RegionData SET Mark = 'F' WHERE ") + onList);
-    Parameters params;
+    SqlParameters params;
     const QString sighted = QStringLiteral("SELECT Bird_ID FROM Sightings")
                             + whereClause({sightingCondition(choice, params)});
     db.execute(QStringLiteral("UPDATE RegionData SET Mark = 'T' WHERE ") + onList

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/parallelscan.h"
 #include "data/regionnames.h"
+#include "data/sqlquery.h"
 #include "data/statement.h"
 #include "reports/formula.h"
 
@@ -19,16 +20,6 @@
 
 namespace {
 
-// Numbered parameters, so one value can stand at several places of a statement.
-struct Parameters {
-    QVariantList values;
-    QString add(const QVariant& value)
-    {
-        values << value;
-        return QStringLiteral("?") + QString::number(values.size());
-    }
-};
-
 QString regionColumn(StatsRegionKind kind)
 {
     switch (kind) {
@@ -40,7 +31,7 @@ QString regionColumn(StatsRegionKind kind)
 }
 
 // The region as a condition on Sightings; "" for World.
-QString regionCondition(const StatsRegion& region, Parameters& params)
+QString regionCondition(const StatsRegion& region, SqlParameters& params)
 {
     switch (region.kind) {
     case StatsRegionKind::World:
@@ -314,7 +305,7 @@ StatsNumbers statsNumbers(Database& db, const StatsRegion& region, int topPlaces
     const qlonglong high = bounds.value(1).toLongLong();
     bounds.reset();
 
-    Parameters params;
+    SqlParameters params;
     const QString inRegion = regionCondition(region, params);
     const qlonglong span = high - low + 1;
     const bool small = !inRegion.isEmpty() && smallRegion(db, SqlQuery(inRegion, params.values), span / kSmallRegionShare);
@@ -373,7 +364,7 @@ StatsNumbers statsNumbers(Database& db, const StatsRegion& region, int topPlaces
 
 QList<qlonglong> liferSightings(Database& db, const StatsRegion& region, int year)
 {
-    Parameters params;
+    SqlParameters params;
     const QString inRegion = regionCondition(region, params);
     const QString from = params.add(QDate(year, 1, 1));
     const QString to = params.add(QDate(year, 12, 31));
@@ -393,13 +384,13 @@ QList<qlonglong> liferSightings(Database& db, const StatsRegion& region, int yea
 
 Drill regionDrill(const StatsRegion& region)
 {
-    Parameters params;
+    SqlParameters params;
     return {SqlQuery(regionCondition(region, params), params.values), regionFormula(region)};
 }
 
 Drill yearDrill(const StatsRegion& region, int year)
 {
-    Parameters params;
+    SqlParameters params;
     const QString inRegion = regionCondition(region, params);
     const QString from = params.add(QDate(year, 1, 1));
     const QString to = params.add(QDate(year, 12, 31));
@@ -414,7 +405,7 @@ Drill yearDrill(const StatsRegion& region, int year)
 
 Drill placeDrill(const StatsRegion& region, const QString& column, const QString& place)
 {
-    Parameters params;
+    SqlParameters params;
     const QString inRegion = regionCondition(region, params);
     const QString condition = joined({inRegion, QStringLiteral("Sightings.") + column + QStringLiteral(" = ") + params.add(place)},
                                      QStringLiteral(" AND "));
