@@ -287,7 +287,11 @@ void TestReportOutput::checklistInColumns()
     const QString bin = qEnvironmentVariable("SORVI_BIN_DIR");
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("Master.mdb"));
-    QVERIFY(QFile::copy(bin + QStringLiteral("/Master.mdb"), db));
+    // A starter database of its own: the one in the program folder holds a user's records.
+    QProcess mkdb;
+    mkdb.start(bin + QStringLiteral("/sorvi-mkdb"), {QStringLiteral("--starter"), qEnvironmentVariable("SORVI_STARTER_DIR"), db});
+    QVERIFY(mkdb.waitForFinished(120000));
+    QCOMPARE(mkdb.exitCode(), 0);
     {
         const auto open = Database::open(db);
         open->execute(QStringLiteral("INSERT INTO RegionData (Bird_ID, Name, SortOrder, PER) SELECT 32000, 'Hand-added Bird', MAX(SortOrder) + 1, 'X' FROM RegionData"));
