@@ -8,6 +8,7 @@
 #include "common/prompter.h"
 #include "data/errors.h"
 #include "data/recordset.h"
+#include "data/regionnames.h"
 #include "data/statement.h"
 
 #include <QButtonGroup>
@@ -391,12 +392,10 @@ QString seenHereCondition(RegionKindId kind, const QString& code, QVariantList& 
     if (kind == RegionKindId::Country && code.compare(QLatin1String("NAM"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Country IN ('USA', 'Canada')");
     values << region;
-    switch (kind) {
-    case RegionKindId::Country: return QStringLiteral("Country = ?1");
-    case RegionKindId::State: return QStringLiteral("State = ?1");
-    case RegionKindId::County: return QStringLiteral("District = ?1");
-    }
-    return QString();
+    const RegionLevel level = kind == RegionKindId::Country ? RegionLevel::Country
+                              : kind == RegionKindId::State ? RegionLevel::State
+                                                            : RegionLevel::County;
+    return sightingsColumn(level) + QStringLiteral(" = ?1");
 }
 
 } // namespace

@@ -29,3 +29,13 @@ QStringList regionNames(Database& db, RegionLevel level)
     sortTexts(names);
     return names;
 }
+
+QString sightingsColumn(RegionLevel level)
+{
+    switch (level) {
+    case RegionLevel::Country: return QStringLiteral("Country");
+    case RegionLevel::State: return QStringLiteral("State");
+    case RegionLevel::County: return QStringLiteral("District");
+    }
+    return {};
+}

@@ -12,3 +12,6 @@ enum class RegionLevel { Country, State, County };
 // an accented letter sorts with its letter; equal names keep the table's order.
 // Throws SorviError.
 QStringList regionNames(Database& db, RegionLevel level);
+
+// The Sightings column that holds a level's region names: Country, State, District.
+QString sightingsColumn(RegionLevel level);

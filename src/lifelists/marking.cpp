@@ -12,15 +12,22 @@
 
 namespace {
 
+// The region table of a kind; none for World and USA/Canada.
+std::optional<RegionLevel> regionLevel(RegionKind kind)
+{
+    switch (kind) {
+    case RegionKind::Country: return RegionLevel::Country;
+    case RegionKind::State: return RegionLevel::State;
+    case RegionKind::County: return RegionLevel::County;
+    default: return std::nullopt;
+    }
+}
+
 // The Sightings column that holds the region names of a kind.
 QString regionColumn(RegionKind kind)
 {
-    switch (kind) {
-    case RegionKind::Country: return QStringLiteral("Country");
-    case RegionKind::State: return QStringLiteral("State");
-    case RegionKind::County: return QStringLiteral("District");
-    default: return QString();
-    }
+    const auto level = regionLevel(kind);
+    return level ? sightingsColumn(*level) : QString();
 }
 
 // The conditions, each alone, whose union is the region: none for World, the two
@@ -97,12 +104,8 @@ int listYear(const QString& yearText)
 
 QStringList regionNames(Database& db, RegionKind kind)
 {
-    switch (kind) {
-    case RegionKind::Country: return regionNames(db, RegionLevel::Country);
-    case RegionKind::State: return regionNames(db, RegionLevel::State);
-    case RegionKind::County: return regionNames(db, RegionLevel::County);
-    default: return {};
-    }
+    const auto level = regionLevel(kind);
+    return level ? regionNames(db, *level) : QStringList();
 }
 
 void clearSightingMarks(Database& db)

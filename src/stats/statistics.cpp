@@ -20,14 +20,21 @@
 
 namespace {
 
-QString regionColumn(StatsRegionKind kind)
+// The region table of a kind; none for World and USA/Canada.
+std::optional<RegionLevel> regionLevel(StatsRegionKind kind)
 {
     switch (kind) {
-    case StatsRegionKind::Country: return QStringLiteral("Country");
-    case StatsRegionKind::State: return QStringLiteral("State");
-    case StatsRegionKind::County: return QStringLiteral("District");
-    default: return QString();
+    case StatsRegionKind::Country: return RegionLevel::Country;
+    case StatsRegionKind::State: return RegionLevel::State;
+    case StatsRegionKind::County: return RegionLevel::County;
+    default: return std::nullopt;
     }
+}
+
+QString regionColumn(StatsRegionKind kind)
+{
+    const auto level = regionLevel(kind);
+    return level ? sightingsColumn(*level) : QString();
 }
 
 // The region as a condition on Sightings; "" for World.
@@ -96,12 +103,8 @@ YearCount StatsNumbers::year(int year) const
 
 QStringList statsRegionNames(Database& db, StatsRegionKind kind)
 {
-    switch (kind) {
-    case StatsRegionKind::Country: return regionNames(db, RegionLevel::Country);
-    case StatsRegionKind::State: return regionNames(db, RegionLevel::State);
-    case StatsRegionKind::County: return regionNames(db, RegionLevel::County);
-    default: return {};
-    }
+    const auto level = regionLevel(kind);
+    return level ? regionNames(db, *level) : QStringList();
 }
 
 namespace {
