@@ -10,6 +10,7 @@
 #include "data/recordset.h"
 #include "sightings/frmsight.h"
 #include "transfer/frmimportplan.h"
+#include "transfertesting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,25 +41,12 @@ private:
     // Answers the plan dialog with button once it shows; then runs then.
     void answerPlan(const char* button, std::function<void()> then = {})
     {
-        QTimer::singleShot(0, this, [this, button, then] {
-            auto* plan = qobject_cast<FrmImportPlan*>(QApplication::activeModalWidget());
-            QVERIFY(plan);
-            m_planText = plan->findChild<QPlainTextEdit*>(QStringLiteral("txtPlan"))->toPlainText();
-            if (then)
-                QTimer::singleShot(0, this, then);
-            QTest::mouseClick(plan->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
-        });
+        answerPlanWhenShown(this, button, &m_planText, then);
     }
     // The progress bar shows from the import's first step on; its Cancel is pressed then.
     void cancelProgressOnceShown(int tries)
     {
-        auto* progress = m_main->findChild<QProgressDialog*>(QStringLiteral("prgImport"));
-        if (progress && progress->isVisible()) {
-            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
-            return;
-        }
-        QVERIFY2(tries > 0, "no progress bar");
-        QTimer::singleShot(0, this, [this, tries] { cancelProgressOnceShown(tries - 1); });
+        cancelProgressWhenShown(this, m_main.get(), QStringLiteral("prgImport"), tries);
     }
     int sightings() const { return m_folder->count(QStringLiteral("SELECT COUNT(*) FROM Sightings")); }
     FrmSight* sightWindow() { return qobject_cast<FrmSight*>(m_main->showWindow(AppWindow::Sight)); }

@@ -11,6 +11,7 @@
 #include "exchange/backup.h"
 #include "sightings/frmsight.h"
 #include "transfer/frmimportplan.h"
+#include "transfertesting.h"
 #include "transfer/olddatabasetransfer.h"
 
 #include <QAction>
@@ -76,24 +77,11 @@ private:
     }
     void answerPlan(const char* button, std::function<void()> then = {})
     {
-        QTimer::singleShot(0, this, [this, button, then] {
-            auto* plan = qobject_cast<FrmImportPlan*>(QApplication::activeModalWidget());
-            QVERIFY(plan);
-            m_planText = plan->findChild<QPlainTextEdit*>(QStringLiteral("txtPlan"))->toPlainText();
-            if (then)
-                QTimer::singleShot(0, this, then);
-            QTest::mouseClick(plan->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
-        });
+        answerPlanWhenShown(this, button, &m_planText, then);
     }
     void cancelProgressOnceShown(int tries)
     {
-        auto* progress = m_main->findChild<QProgressDialog*>(QStringLiteral("prgConvert"));
-        if (progress && progress->isVisible()) {
-            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
-            return;
-        }
-        QVERIFY2(tries > 0, "no progress bar");
-        QTimer::singleShot(0, this, [this, tries] { cancelProgressOnceShown(tries - 1); });
+        cancelProgressWhenShown(this, m_main.get(), QStringLiteral("prgConvert"), tries);
     }
     // Types each password into the password dialog as it shows, then runs then.
     void answerPasswords(QStringList passwords, std::function<void()> then)
