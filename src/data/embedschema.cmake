@@ -1,5 +1,6 @@
 # Writes the schema scripts into a C++ source, so every program carries the schema it
 # creates and upgrades with. Run as: cmake -DBASE=... -DUPGRADES=dir -DOUTPUT=... -P this
+cmake_policy(VERSION 3.20)
 file(READ ${BASE} base)
 file(GLOB steps ${UPGRADES}/*.sql)
 list(SORT steps)
@@ -14,6 +15,12 @@ foreach(step ${steps})
     message(FATAL_ERROR "upgrade script ${name} does not start with its version number")
   endif()
   math(EXPR version "${version}")
+  # Two steps of one number would both run on an older file but neither on one stamped
+  # with that number by a build that had only the other.
+  if(version IN_LIST seen)
+    message(FATAL_ERROR "two upgrade scripts bring the schema to version ${version}")
+  endif()
+  list(APPEND seen ${version})
   file(READ ${step} text)
   string(APPEND out "        {${version}, R\"sorvi_sql(${text})sorvi_sql\"},\n")
 endforeach()

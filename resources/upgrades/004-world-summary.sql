@@ -1,4 +1,4 @@
--- Version 3: the world life summary counts every bird, also one seen where no country was
+-- Version 4: the world life summary counts every bird, also one seen where no country was
 -- written down, so Summary4 keeps the sightings without a country.
 DROP VIEW IF EXISTS Summary4;
 CREATE VIEW Summary4 AS
