@@ -10,10 +10,13 @@ struct StartOptions {
     bool check = false;   // --check: look the files over, say what was found, and end
 };
 
-// False when argv asks for --help, --version or --check: those run without a display.
+// Read before any application object exists: true only for a line that starts the
+// windows. --help, --version, --check and a line with a fault start none, so that their
+// text needs no display.
 bool wantsWindows(int argc, char* argv[]);
 
 // arguments as QCoreApplication::arguments(); programFolder the program's own folder.
-// --help and --version print and end the program; a line it cannot use says why and ends
-// it with status 2.
+// --help and --version print on stdout and end the program with status 0; a line it
+// cannot use prints why and the usage on stderr and ends it with status 2. Qt's own
+// window options (-platform NAME, -style NAME, ...) are left to the application object.
 StartOptions parseCommandLine(const QStringList& arguments, const QString& programFolder);
