@@ -8,6 +8,7 @@
 #include "common/fieldbinding.h"
 #include "common/fieldentry.h"
 #include "common/namedbutton.h"
+#include "common/pendingedits.h"
 #include "common/placement.h"
 #include "common/prompter.h"
 #include "data/boundview.h"
@@ -377,6 +378,9 @@ bool FrmRegionList::closeCheck()
             return true;
         }
         if ((m_traits.handlesEmpty || m_state == State::Adding) && refuseMissingName())
+            return false;
+        // Moving to the first row writes the edit; one that cannot be written stays.
+        if (!writePendingEdits(*Data1, this))
             return false;
         Data1->recordSet().moveFirst();
         if (!m_traits.handlesEmpty && refuseMissingName())

@@ -1,6 +1,7 @@
 #include "listentrywindow.h"
 
 #include "common/childwindow.h"
+#include "common/pendingedits.h"
 #include "common/prompter.h"
 #include "data/boundview.h"
 #include "data/errors.h"
@@ -21,7 +22,8 @@ void ListEntryWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_checking = true;
-    const bool closing = closeCheck();
+    // An edit that cannot be written keeps the window open, as the sighting window does.
+    const bool closing = closeCheck() && writePendingEdits(*Data1, this);
     m_checking = false;
     if (!closing) {
         event->ignore();

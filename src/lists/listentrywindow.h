@@ -7,7 +7,8 @@ class Database;
 
 // What the bird name list and the region lists share: a bound view Data1 in a fixed
 // frame, checks when a field is left, and a close check that must pass before the view
-// writes its pending edit and closes (refusing ignores the close).
+// writes its pending edit and closes. A refusing check, or an edit that cannot be
+// written, ignores the close: the window and the edit stay.
 class ListEntryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -19,7 +20,9 @@ protected:
     explicit ListEntryWindow(QWidget* parent);
 
     // True when the window may close; shows why when it may not. Runs while m_checking
-    // is set; a failure of its own it shows itself.
+    // is set, before the pending edit is written; a check that leaves the row writes it
+    // first (common/pendingedits.h) and refuses when that fails. A failure of its own it
+    // shows itself.
     virtual bool closeCheck() = 0;
     void closeEvent(QCloseEvent* event) final;
 

@@ -12,6 +12,7 @@
 #include "common/fixedcolours.h"
 #include "common/fieldbinding.h"
 #include "common/fieldentry.h"
+#include "common/pendingedits.h"
 #include "common/placement.h"
 #include "common/prompter.h"
 #include "data/datetext.h"
@@ -767,23 +768,12 @@ void FrmSight::closeEvent(QCloseEvent* event)
 {
     // An edit that cannot be written keeps the window open, as a failed move keeps the
     // row: the user mends it or restores the fields.
-    if (!m_finished && !writePendingEdits()) {
+    if (!m_finished && !writePendingEdits(m_view, this)) {
         event->ignore();
         return;
     }
     finish();
     QWidget::closeEvent(event);
-}
-
-bool FrmSight::writePendingEdits()
-{
-    try {
-        m_view.writeFields();
-    } catch (const std::exception& e) {
-        showFailure(e, this);
-        return false;
-    }
-    return true;
 }
 
 void FrmSight::finish()

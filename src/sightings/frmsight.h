@@ -119,8 +119,6 @@ private:
     void checkDate();
     QComboBox* pickList(PickList list) const;
     QMdiArea* mdiArea() const;
-    // Writes the fields' edits; false (the failure shown) when the write fails.
-    bool writePendingEdits();
     void finish();
 
     QFrame* Frame1;
