@@ -37,7 +37,7 @@ HelpViewer::HelpViewer(QWidget* owner)
       txtSearch(new QLineEdit),
       lstTopics(new QListWidget),
       txtTopic(new QTextBrowser),
-      lblList(new QLabel(QStringLiteral("Contents")))
+      lblList(new QLabel(QStringLiteral("&Contents")))
 {
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("Sorvi Help"));
@@ -48,6 +48,9 @@ HelpViewer::HelpViewer(QWidget* owner)
     txtTopic->setObjectName(QStringLiteral("txtTopic"));
     txtTopic->setOpenExternalLinks(false);
     lblList->setObjectName(QStringLiteral("lblList"));
+    lblList->setBuddy(lstTopics);
+    // The box shows its purpose only while empty.
+    txtSearch->setAccessibleName(QStringLiteral("Search for words"));
 
     auto* side = new QWidget;
     auto* sideLayout = new QVBoxLayout(side);
@@ -124,8 +127,9 @@ void HelpViewer::listTopics(const QStringList& files)
     const bool searching = !txtSearch->text().trimmed().isEmpty();
     const QSignalBlocker block(lstTopics);
     lstTopics->clear();
-    lblList->setText(searching ? QStringLiteral("Topics found: %1").arg(files.size())
-                               : QStringLiteral("Contents"));
+    // Alt+C leads to the list under either caption.
+    lblList->setText(searching ? QStringLiteral("Topi&cs found: %1").arg(files.size())
+                               : QStringLiteral("&Contents"));
     QStringList shown = files;
     if (!searching) {
         shown.clear();

@@ -94,14 +94,16 @@ void FrmEditList::buildControls()
     lstName->setEnabled(false);
 
     auto* regionFrame = new QGroupBox(QStringLiteral("Region"), this);
-    auto* select = new QLabel(QStringLiteral("Select a Checklist"), regionFrame);
+    // Access keys are those the buttons (O, A, R, D, P, H, C) leave free.
+    auto* select = new QLabel(QStringLiteral("&Select a Checklist"), regionFrame);
     select->setFont(bold);
     cmbRegion = new QComboBox(regionFrame);
     cmbRegion->setObjectName(QStringLiteral("cmbRegion"));
+    select->setBuddy(cmbRegion);
     auto* kinds = new QButtonGroup(this);
-    const std::array<QString, 3> kindTexts{QStringLiteral("Country"),
-                                           QStringLiteral("State/Province"),
-                                           QStringLiteral("County/District")};
+    const std::array<QString, 3> kindTexts{QStringLiteral("Cou&ntry"),
+                                           QStringLiteral("S&tate/Province"),
+                                           QStringLiteral("Count&y/District")};
     auto* kindLayout = new QVBoxLayout;
     for (int i = 0; i < 3; ++i) {
         optRegion[i] = new QRadioButton(kindTexts[i], regionFrame);

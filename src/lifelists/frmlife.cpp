@@ -46,15 +46,15 @@ FrmLife::FrmLife(QWidget* parent)
     QGroupBox* regions = regionFrame(m_regions, optRegion, lstRegion);
 
     QGroupBox* typeFrame =
-        listTypeFrame(this, QStringLiteral("Life List"), QStringLiteral("Year List"), optType, txtDate);
+        listTypeFrame(this, QStringLiteral("&Life List"), QStringLiteral("&Year List"), optType, txtDate);
 
     m_sorts = new QButtonGroup(this);
     auto* sortFrame = new QGroupBox(QStringLiteral("Sort"));
     sortFrame->setObjectName(QStringLiteral("fraSort"));
     auto* sortLayout = new QVBoxLayout(sortFrame);
-    optSort[2] = optionButton(QStringLiteral("optSort"), 2, QStringLiteral("Checklist Order"), m_sorts);
-    optSort[1] = optionButton(QStringLiteral("optSort"), 1, QStringLiteral("By Date"), m_sorts);
-    optSort[0] = optionButton(QStringLiteral("optSort"), 0, QStringLiteral("By Name"), m_sorts);
+    optSort[2] = optionButton(QStringLiteral("optSort"), 2, QStringLiteral("Chec&klist Order"), m_sorts);
+    optSort[1] = optionButton(QStringLiteral("optSort"), 1, QStringLiteral("By D&ate"), m_sorts);
+    optSort[0] = optionButton(QStringLiteral("optSort"), 0, QStringLiteral("By &Name"), m_sorts);
     for (int index : {2, 1, 0})
         sortLayout->addWidget(optSort[index]);
 
@@ -62,8 +62,8 @@ FrmLife::FrmLife(QWidget* parent)
     auto* viewFrame = new QGroupBox(QStringLiteral("View"));
     viewFrame->setObjectName(QStringLiteral("fraView"));
     auto* viewLayout = new QVBoxLayout(viewFrame);
-    optView[0] = optionButton(QStringLiteral("optView"), 0, QStringLiteral("Show First Sighting"), views);
-    optView[1] = optionButton(QStringLiteral("optView"), 1, QStringLiteral("Show Unsighted Birds"), views);
+    optView[0] = optionButton(QStringLiteral("optView"), 0, QStringLiteral("Show F&irst Sighting"), views);
+    optView[1] = optionButton(QStringLiteral("optView"), 1, QStringLiteral("Show Unsighted &Birds"), views);
     viewLayout->addWidget(optView[0]);
     viewLayout->addWidget(optView[1]);
 

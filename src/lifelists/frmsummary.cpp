@@ -29,7 +29,7 @@ FrmSummary::FrmSummary(QWidget* parent)
     m_regions = new QButtonGroup(this);
     QGroupBox* regions = regionFrame(m_regions, optRegion, lstRegion);
 
-    QGroupBox* typeFrame = listTypeFrame(this, QStringLiteral("Life Summary"), QStringLiteral("Summary For Year"),
+    QGroupBox* typeFrame = listTypeFrame(this, QStringLiteral("&Life Summary"), QStringLiteral("Summary For &Year"),
                                          optType, txtDate);
 
     auto* frames = new QHBoxLayout;

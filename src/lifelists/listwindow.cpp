@@ -85,13 +85,15 @@ QGroupBox* regionFrame(QButtonGroup* group, std::array<QRadioButton*, 5>& option
 {
     auto* frame = new QGroupBox(QStringLiteral("Region"));
     frame->setObjectName(QStringLiteral("fraRegion"));
+    // The options' keys, with the list types' (L, Y), the sorts' and views' (K, A, N, I, B)
+    // and the buttons' (S, C), are each window's own; Tab goes on from the option to the list.
     auto* optionColumn = new QVBoxLayout;
     const std::array<std::pair<RegionKind, QString>, 5> regions = {{
-        {RegionKind::World, QStringLiteral("World")},
-        {RegionKind::UsaCanada, QStringLiteral("USA/Canada")},
-        {RegionKind::Country, QStringLiteral("Country")},
-        {RegionKind::State, QStringLiteral("State/Prov")},
-        {RegionKind::County, QStringLiteral("County/Dist.")},
+        {RegionKind::World, QStringLiteral("&World")},
+        {RegionKind::UsaCanada, QStringLiteral("&USA/Canada")},
+        {RegionKind::Country, QStringLiteral("C&ountry")},
+        {RegionKind::State, QStringLiteral("State/Pro&v")},
+        {RegionKind::County, QStringLiteral("County/&Dist.")},
     }};
     for (const auto& [kind, caption] : regions) {
         const int index = static_cast<int>(kind);

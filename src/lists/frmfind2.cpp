@@ -58,7 +58,7 @@ void FrmFind2::buildControls()
 
     auto* searchFrame = new QGroupBox(QStringLiteral("Search for"), this);
     auto* searchLayout = new QVBoxLayout(searchFrame);
-    auto* prompt = new QLabel(QStringLiteral("Enter Partial Name"), searchFrame);
+    auto* prompt = new QLabel(QStringLiteral("Enter &Partial Name"), searchFrame);
     prompt->setBuddy(txtName);
     searchLayout->addWidget(prompt);
     searchLayout->addWidget(txtName);

@@ -83,9 +83,9 @@ void FrmName::buildControls()
     new DialogButtons(this, cmdUpdate);
 
     auto* fields = new QGridLayout;
-    auto* nameLabel = new QLabel(QStringLiteral("Edit Name"), this);
+    auto* nameLabel = new QLabel(QStringLiteral("Edit &Name"), this);
     nameLabel->setBuddy(nameField());
-    auto* orderLabel = new QLabel(QStringLiteral("Order"), this);
+    auto* orderLabel = new QLabel(QStringLiteral("&Order"), this);
     orderLabel->setBuddy(orderField());
     fields->addWidget(nameLabel, 0, 0);
     fields->addWidget(orderLabel, 0, 1);

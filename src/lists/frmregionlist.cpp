@@ -112,6 +112,8 @@ void FrmRegionList::buildControls()
     grid->setObjectName(QStringLiteral("grid"));
     auto* gridCaption = new QLabel(text(m_traits.gridCaption), this);
     gridCaption->setObjectName(QStringLiteral("lblGridCaption"));
+    // Named for screen readers only: the grid hands the keyboard on to the name field.
+    gridCaption->setBuddy(grid);
     gridCaption->setAlignment(Qt::AlignCenter);
     gridCaption->setFrameShape(QFrame::Panel);
     gridCaption->setFrameShadow(QFrame::Raised);

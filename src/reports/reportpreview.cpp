@@ -96,18 +96,29 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* 
     cmdPrevious->setToolTip(tr("Previous page (Page Up)"));
     cmdNext->setToolTip(tr("Next page (Page Down)"));
     cmdLast->setToolTip(tr("Last page"));
+    // A screen reader would say only the glyphs.
+    cmdFirst->setAccessibleName(tr("First page"));
+    cmdPrevious->setAccessibleName(tr("Previous page"));
+    cmdNext->setAccessibleName(tr("Next page"));
+    cmdLast->setAccessibleName(tr("Last page"));
     spnPage = new QSpinBox(this);
     spnPage->setObjectName(QStringLiteral("spnPage"));
     spnPage->setRange(1, std::max(1, pageCount()));
+    spnPage->setAccessibleName(tr("Page"));
     lblPages = new QLabel(this);
     lblPages->setObjectName(QStringLiteral("lblPages"));
     lblPages->setContentsMargins(4, 0, 4, 0);
     cmbZoom = new QComboBox(this);
     cmbZoom->setObjectName(QStringLiteral("cmbZoom"));
+    cmbZoom->setAccessibleName(tr("Zoom"));
     for (double z : zoomSteps)
         cmbZoom->addItem(QStringLiteral("%1%").arg(qRound(z * 100)), z);
     auto* cmdZoomOut = toolButton(QStringLiteral("-"), QStringLiteral("cmdZoomOut"), this);
     auto* cmdZoomIn = toolButton(QStringLiteral("+"), QStringLiteral("cmdZoomIn"), this);
+    cmdZoomOut->setAccessibleName(tr("Zoom out"));
+    cmdZoomIn->setAccessibleName(tr("Zoom in"));
+    cmdZoomOut->setToolTip(tr("Zoom out (%1)").arg(QKeySequence(QKeySequence::ZoomOut).toString(QKeySequence::NativeText)));
+    cmdZoomIn->setToolTip(tr("Zoom in (%1)").arg(QKeySequence(QKeySequence::ZoomIn).toString(QKeySequence::NativeText)));
     auto* cmdFit = toolButton(tr("Fit &Width"), QStringLiteral("cmdFitWidth"), this);
     auto* cmdPageSetup = toolButton(tr("Page Set&up..."), QStringLiteral("cmdPageSetup"), this);
     auto* cmdPrint = toolButton(tr("&Print..."), QStringLiteral("cmdPrint"), this);

@@ -100,9 +100,14 @@ QWidget* FilterDialog::buildConditions()
 {
     QGroupBox* box = frame(QStringLiteral("Filter Expression"), this);
     auto* grid = new QGridLayout(box);
-    grid->addWidget(new QLabel(QStringLiteral("Field"), box), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Function"), box), 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Criteria"), box), 0, 3);
+    // The column headings lead to the first row; their keys are those the buttons (A, R,
+    // C) leave free.
+    auto* fieldHeading = new QLabel(QStringLiteral("&Field"), box);
+    auto* functionHeading = new QLabel(QStringLiteral("F&unction"), box);
+    auto* criteriaHeading = new QLabel(QStringLiteral("Cr&iteria"), box);
+    grid->addWidget(fieldHeading, 0, 1);
+    grid->addWidget(functionHeading, 0, 2);
+    grid->addWidget(criteriaHeading, 0, 3);
 
     QFont bold = font();
     bold.setBold(true);
@@ -122,6 +127,9 @@ QWidget* FilterDialog::buildConditions()
         grid->addWidget(cmbOp[r], r + 1, 2);
         grid->addWidget(TxtVal[r], r + 1, 3);
     }
+    fieldHeading->setBuddy(cmbField[0]);
+    functionHeading->setBuddy(cmbOp[0]);
+    criteriaHeading->setBuddy(TxtVal[0]);
     grid->setColumnStretch(3, 1);
     return box;
 }
@@ -131,9 +139,11 @@ QWidget* FilterDialog::buildSortOrder()
     QGroupBox* box = frame(QStringLiteral("Sort Order"), this);
     auto* grid = new QGridLayout(box);
     for (int k = 0; k < 4; ++k) {
-        grid->addWidget(new QLabel(QStringLiteral("Field") + QString::number(k + 1), box), 0, k);
+        auto* heading = new QLabel(QStringLiteral("Field&") + QString::number(k + 1), box);
+        grid->addWidget(heading, 0, k);
         cmbSort[k] = pickList(indexed("cmbSort", k),
                               k == 0 ? kSortFirstFieldEntries : kSortFieldEntries, box);
+        heading->setBuddy(cmbSort[k]);
         cmbOrder[k] = pickList(indexed("cmbOrder", k), kSortDirectionEntries, box);
         grid->addWidget(cmbSort[k], 1, k);
         grid->addWidget(cmbOrder[k], 2, k);

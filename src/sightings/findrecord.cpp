@@ -73,10 +73,13 @@ FrmFindRecord::FrmFindRecord(std::function<BoundView*()> sightingView, QWidget* 
 
     auto* grid = new QGridLayout(this);
     const char* const labels[] = {"lblField", "lblOperator", "lblCriteria"};
-    const QStringList captions{QStringLiteral("Field"), QStringLiteral("Operator"), QStringLiteral("Criteria")};
+    // Access keys are those the buttons (F, N) leave free.
+    const QStringList captions{QStringLiteral("Fie&ld"), QStringLiteral("&Operator"), QStringLiteral("&Criteria")};
+    const std::array<QWidget*, 3> fields{Combo[0], Combo[1], txtValue};
     for (int column = 0; column < 3; ++column) {
         auto* label = new QLabel(captions[column], this);
         label->setObjectName(QLatin1String(labels[column]));
+        label->setBuddy(fields[column]);
         grid->addWidget(label, 0, column, Qt::AlignBottom);
     }
     grid->addWidget(Combo[0], 1, 0);

@@ -76,7 +76,7 @@ void FrmFind::buildControls()
     chooseLayout->addWidget(lstName);
 
     QGroupBox* searchFrame = boldGroup(QStringLiteral("Name Search"), QStringLiteral("Frame2"), this);
-    auto* prompt = plainChild(new QLabel(QStringLiteral("Enter Partial Name"), searchFrame), plain);
+    auto* prompt = plainChild(new QLabel(QStringLiteral("Enter &Partial Name"), searchFrame), plain);
     prompt->setObjectName(QStringLiteral("Label1"));
     txtName = plainChild(new QLineEdit(searchFrame), plain);
     txtName->setObjectName(QStringLiteral("txtName"));

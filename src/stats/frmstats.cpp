@@ -168,11 +168,12 @@ QWidget* FrmStats::buildRegionFrame()
     frame->setObjectName(QStringLiteral("fraRegion"));
     m_regions = new QButtonGroup(this);
     const std::array<std::pair<StatsRegionKind, const char*>, 5> kinds = {{
-        {StatsRegionKind::World, "World"},
-        {StatsRegionKind::UsaCanada, "USA/Canada"},
-        {StatsRegionKind::Country, "Country"},
-        {StatsRegionKind::State, "State/Prov"},
-        {StatsRegionKind::County, "County/Dist."},
+        // Keys the buttons (S, P, C) and the views (G, Y, W) leave free.
+        {StatsRegionKind::World, "W&orld"},
+        {StatsRegionKind::UsaCanada, "&USA/Canada"},
+        {StatsRegionKind::Country, "Cou&ntry"},
+        {StatsRegionKind::State, "State/Pro&v"},
+        {StatsRegionKind::County, "County/&Dist."},
     }};
     auto* layout = new QVBoxLayout(frame);
     for (const auto& [kind, caption] : kinds) {

@@ -40,6 +40,8 @@ FrmImportPlan::FrmImportPlan(const QString& title, const QStringList& lines, boo
                                         : tr("This file holds nothing new to import."),
                                this);
     lblPlan->setObjectName(QStringLiteral("lblPlan"));
+    // For screen readers: the question names the plan below it.
+    lblPlan->setBuddy(txtPlan);
     txtPlan->setReadOnly(true);
     txtPlan->setPlainText(lines.join(u'\n') + u'\n');
     txtPlan->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

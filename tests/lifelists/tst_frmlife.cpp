@@ -96,14 +96,14 @@ void TestFrmLife::initialState()
     QCOMPARE(w.windowTitle(), QStringLiteral("Detailed Lifelist"));
     const QStringList regions = {"World", "Country", "State/Prov", "USA/Canada", "County/Dist."};
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(option(w, "optRegion", i)->text(), regions[i]);
-    QCOMPARE(option(w, "optType", 0)->text(), QStringLiteral("Life List"));
-    QCOMPARE(option(w, "optType", 1)->text(), QStringLiteral("Year List"));
-    QCOMPARE(option(w, "optSort", 2)->text(), QStringLiteral("Checklist Order"));
-    QCOMPARE(option(w, "optSort", 1)->text(), QStringLiteral("By Date"));
-    QCOMPARE(option(w, "optSort", 0)->text(), QStringLiteral("By Name"));
-    QCOMPARE(option(w, "optView", 0)->text(), QStringLiteral("Show First Sighting"));
-    QCOMPARE(option(w, "optView", 1)->text(), QStringLiteral("Show Unsighted Birds"));
+        QCOMPARE(withoutAccessKeys(option(w, "optRegion", i)->text()), regions[i]);
+    QCOMPARE(withoutAccessKeys(option(w, "optType", 0)->text()), QStringLiteral("Life List"));
+    QCOMPARE(withoutAccessKeys(option(w, "optType", 1)->text()), QStringLiteral("Year List"));
+    QCOMPARE(withoutAccessKeys(option(w, "optSort", 2)->text()), QStringLiteral("Checklist Order"));
+    QCOMPARE(withoutAccessKeys(option(w, "optSort", 1)->text()), QStringLiteral("By Date"));
+    QCOMPARE(withoutAccessKeys(option(w, "optSort", 0)->text()), QStringLiteral("By Name"));
+    QCOMPARE(withoutAccessKeys(option(w, "optView", 0)->text()), QStringLiteral("Show First Sighting"));
+    QCOMPARE(withoutAccessKeys(option(w, "optView", 1)->text()), QStringLiteral("Show Unsighted Birds"));
     QCOMPARE(control<QPushButton>(w, "cmdShow")->text(), QStringLiteral("&Show"));
     QCOMPARE(control<QPushButton>(w, "cmdCancel")->text(), QStringLiteral("&Cancel"));
 

@@ -117,9 +117,9 @@ void TestFrmSummary::controls()
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QCOMPARE(w.objectName(), QStringLiteral("frmSummary"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Summary Lifelist"));
-    QCOMPARE(option(w, "optType", 0)->text(), QStringLiteral("Life Summary"));
-    QCOMPARE(option(w, "optType", 1)->text(), QStringLiteral("Summary For Year"));
-    QCOMPARE(option(w, "optRegion", 4)->text(), QStringLiteral("County/Dist."));
+    QCOMPARE(withoutAccessKeys(option(w, "optType", 0)->text()), QStringLiteral("Life Summary"));
+    QCOMPARE(withoutAccessKeys(option(w, "optType", 1)->text()), QStringLiteral("Summary For Year"));
+    QCOMPARE(withoutAccessKeys(option(w, "optRegion", 4)->text()), QStringLiteral("County/Dist."));
     QVERIFY(option(w, "optRegion", 0)->isChecked());
     QVERIFY(option(w, "optType", 0)->isChecked());
     auto* list = control<QListWidget>(w, "lstRegion");

@@ -118,7 +118,7 @@ void TestFilterDialog::window()
     QCOMPARE(frames, (QStringList{"Filter Expression", "Sort Order"}));
     QStringList labels;
     for (const QLabel* l : d.findChildren<QLabel*>())
-        labels.append(l->text());
+        labels.append(withoutAccessKeys(l->text()));
     QCOMPARE(labels, (QStringList{"Field", "Function", "Criteria", "Field1", "Field2", "Field3", "Field4"}));
 
     QVERIFY(!d.findChild<QComboBox*>(QStringLiteral("cmbAnd_0")));

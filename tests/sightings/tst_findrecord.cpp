@@ -100,7 +100,7 @@ void TestFindRecord::window()
     QCOMPARE(m_find->minimumSize(), m_find->maximumSize());
     QStringList labels;
     for (const QLabel* l : m_find->findChildren<QLabel*>())
-        labels.append(l->text());
+        labels.append(withoutAccessKeys(l->text()));
     QCOMPARE(labels, (QStringList{"Field", "Operator", "Criteria"}));
     auto* field = m_find->findChild<QComboBox*>(QStringLiteral("Combo_0"));
     auto* op = m_find->findChild<QComboBox*>(QStringLiteral("Combo_1"));

@@ -140,3 +140,14 @@ QStringList RecordingPrompter::texts() const
         list << p.text;
     return list;
 }
+
+QString withoutAccessKeys(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && ++i >= text.size())
+            break;
+        shown.append(text[i]);
+    }
+    return shown;
+}

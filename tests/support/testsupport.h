@@ -63,3 +63,6 @@ public:
     QStringList texts() const;
     void clear() { prompts.clear(); beeps = 0; }
 };
+
+// A caption as the user reads it: an access key's '&' removed, "&&" shown as one '&'.
+QString withoutAccessKeys(const QString& text);
