@@ -1,10 +1,14 @@
 #include "childmnemonics.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace {
 
@@ -36,6 +40,19 @@ bool claims(const QWidget* control, const QString& text, const QWidget* window, 
 {
     return control->isVisibleTo(window) && control->isEnabled()
         && QKeySequence::mnemonic(text) == QKeySequence(Qt::ALT | Qt::Key(event->key()));
+}
+
+// Alt+letter that no access key took would reach a text field as the letter itself (Qt
+// types it on X11): a mistyped access key must not change the user's text.
+bool isStrayAltLetter(const QObject* receiver, const QKeyEvent* event)
+{
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::AltModifier && mods != (Qt::AltModifier | Qt::ShiftModifier))
+        return false;
+    if (event->text().isEmpty() || !event->text().at(0).isPrint())
+        return false;
+    return qobject_cast<const QLineEdit*>(receiver) || qobject_cast<const QAbstractSpinBox*>(receiver)
+        || qobject_cast<const QTextEdit*>(receiver) || qobject_cast<const QPlainTextEdit*>(receiver);
 }
 
 } // namespace
@@ -75,7 +92,7 @@ bool ChildMnemonics::eventFilter(QObject* watched, QEvent* event)
     QAbstractButton* button = buttonFor(watched, key);
     QWidget* field = button ? nullptr : fieldFor(watched, key);
     if (!button && !field)
-        return false;
+        return event->type() == QEvent::KeyPress && isStrayAltLetter(watched, key);
     if (event->type() == QEvent::ShortcutOverride) {
         // Claim the key so that no shortcut (the menu bar's) takes it; the press follows.
         event->accept();

@@ -9,7 +9,8 @@ class QKeyEvent;
 // option) with the letter as access key, before the menu bar sees it: "&Find First" in a
 // child wins over the main window's "&File". A caption with the letter as access key
 // moves the focus to its field (its buddy). Keys no control of the child claims go to
-// the menu bar as usual. Install once on the application.
+// the menu bar as usual; one that nothing takes is not typed into a text field. Install
+// once on the application.
 class ChildMnemonics : public QObject {
     Q_OBJECT
 public:

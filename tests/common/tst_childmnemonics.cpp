@@ -17,6 +17,7 @@ class TestChildMnemonics : public QObject {
 private slots:
     void childButtonWinsOverMenuBar();
     void childCaptionFocusesItsField();
+    void unclaimedAltLetterTypesNothing();
 };
 
 void TestChildMnemonics::childButtonWinsOverMenuBar()
@@ -88,6 +89,27 @@ void TestChildMnemonics::childCaptionFocusesItsField()
     auto* press = new QKeyEvent(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, QStringLiteral("f"));
     QCOMPARE(ChildMnemonics::fieldFor(other, press), nullptr);
     delete press;
+    qApp->removeEventFilter(&filter);
+}
+
+void TestChildMnemonics::unclaimedAltLetterTypesNothing()
+{
+    ChildMnemonics filter;
+    qApp->installEventFilter(&filter);
+    QWidget dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* edit = new QLineEdit(QStringLiteral("Mallard"));
+    layout->addWidget(edit);
+    layout->addWidget(new QPushButton(QStringLiteral("&Use")));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus();
+
+    QTest::keyClick(edit, Qt::Key_V, Qt::AltModifier);
+    QTest::keyClick(edit, Qt::Key_V, Qt::AltModifier | Qt::ShiftModifier);
+    QCOMPARE(edit->text(), QStringLiteral("Mallard"));
+    QTest::keyClick(edit, Qt::Key_S);
+    QCOMPARE(edit->text(), QStringLiteral("Mallards"));
     qApp->removeEventFilter(&filter);
 }
 
