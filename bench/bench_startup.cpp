@@ -159,16 +159,20 @@ int childSightingWindow(const QString& folder)
     QElapsedTimer timer;
     timer.start();
     menu->trigger();
-    // Open once the bar shows the last row of all: "Record  N of N".
+    // Open once the bar shows the last row of all: "Record  N of N". The last row may
+    // show first, while the bar says the count is still coming.
     const QRegularExpression lastRow(QStringLiteral("^Record\\s+(\\d+) of (\\d+)$"));
+    double rowMs = -1;
     for (;;) {
         for (QLabel* caption : main->findChildren<QLabel*>(QStringLiteral("navCaption"))) {
+            if (rowMs < 0 && caption->isVisible() && caption->text().startsWith(QLatin1String("Last record")))
+                rowMs = timer.nsecsElapsed() / 1e6;
             const QRegularExpressionMatch m = lastRow.match(caption->text());
             if (caption->isVisible() && m.hasMatch() && m.captured(1) == m.captured(2) && m.captured(1) != u"0") {
                 QCoreApplication::processEvents();
                 const double ms = timer.nsecsElapsed() / 1e6;
-                std::printf("ready ms=%.1f rss=%.1f delta=%.1f rows=%s\n", ms, residentMB(), residentMB() - before,
-                            qPrintable(m.captured(2)));
+                std::printf("ready ms=%.1f row=%.1f rss=%.1f delta=%.1f rows=%s\n", ms, rowMs < 0 ? ms : rowMs, residentMB(),
+                            residentMB() - before, qPrintable(m.captured(2)));
                 std::fflush(stdout);
                 return 0;
             }
@@ -199,7 +203,7 @@ void benchStartup(BenchContext& ctx)
 // the page cache before each. Empty when a child failed.
 QString sightingWindowCell(const BenchContext& ctx, bool cold, double* ms)
 {
-    QList<double> times;
+    QList<double> times, rowTimes;
     ChildResult last;
     for (int i = 0; i < ctx.runs; ++i) {
         if (cold)
@@ -208,10 +212,12 @@ QString sightingWindowCell(const BenchContext& ctx, bool cold, double* ms)
         if (!last.ok)
             return QString();
         times.append(last.value(QStringLiteral("ms")).toDouble());
+        rowTimes.append(last.value(QStringLiteral("row")).toDouble());
     }
     *ms = median(times);
     const QString rows = last.value(QStringLiteral("rows"));
-    return QStringLiteral("%1 MB (+%2 MB)%3")
+    return QStringLiteral("last row shown at %1 ms; %2 MB (+%3 MB)%4")
+        .arg(median(rowTimes), 0, 'f', 0)
         .arg(last.value(QStringLiteral("rss")), last.value(QStringLiteral("delta")),
              rows == QString::number(ctx.sightings) ? QString() : QStringLiteral(" **%1 rows**").arg(rows));
 }

@@ -1,4 +1,5 @@
 #include "datanavigator.h"
+#include "busypointer.h"
 
 #include "prompter.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QShortcut>
 #include <QToolButton>
+#include <optional>
 
 DataNavigator::DataNavigator(BoundView& view, QWidget* parent)
     : QWidget(parent), m_view(view), m_caption(new QLabel(this))
@@ -116,8 +118,12 @@ void DataNavigator::move(Step step)
         return;
     try {
         RecordSet& rs = m_view.recordSet();
-        if (rs.recordCount() == 0)
+        if (rs.isEmpty())
             return;
+        // Every move but to the last row waits for a keyset still being read.
+        std::optional<BusyPointer> busy;
+        if (!rs.recordCountKnown() && step != Step::Last)
+            busy.emplace();
         // The bar stops at the ends instead of passing them, as a birder expects.
         switch (step) {
         case Step::First:

@@ -49,6 +49,7 @@ void BoundView::refresh()
         showFields();
         emit rowsChanged();
     });
+    m_recordSet->setCompletedHook([this] { emit countKnown(); });
     showFields();
     emit rowsChanged();
     emit reposition();

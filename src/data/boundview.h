@@ -76,6 +76,8 @@ signals:
     void captionChanged(const QString& caption);
     // Rows were added, deleted or the source ran again: grids reset.
     void rowsChanged();
+    // A record set opened on its last row now knows its count (RecordSet::recordCountKnown).
+    void countKnown();
 
 private:
     void before(RowAction action);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace {
@@ -92,6 +93,21 @@ std::shared_ptr<Database> Database::open(const QString& path, OpenMode mode)
     return db;
 }
 
+std::unique_ptr<Database> Database::openReader(const QString& path)
+{
+    std::unique_ptr<Database> db(new Database(path));
+    db->m_readOnly = true;
+    db->m_shared = false;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db->m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        db->raise(rc);
+    sqlite3_extended_result_codes(db->m_db, 1);
+    sqlite3_busy_timeout(db->m_db, 2000);
+    if (!registerTextFunctions(db->m_db))
+        db->raise(sqlite3_errcode(db->m_db));
+    return db;
+}
+
 Database::Database(const QString& path)
     : m_path(path)
 {
@@ -108,7 +124,8 @@ void Database::close()
         return;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
-    openDatabases().remove(m_path);
+    if (m_shared)
+        openDatabases().remove(m_path);
 }
 
 sqlite3* Database::handle() const
@@ -221,7 +238,8 @@ QString Database::checkedColumn(const QString& table, const QString& column)
 Transaction::Transaction(Database& db)
     : m_db(db)
 {
-    static int counter = 0;
+    // Readers on other threads open transactions too.
+    static std::atomic<int> counter = 0;
     m_name = QStringLiteral("sorvi_sp%1").arg(++counter);
     Statement(m_db, QStringLiteral("SAVEPOINT ") + m_name).run();
 }

@@ -28,6 +28,9 @@ public:
     // only), 3045 locked by another program, 3343 not a database (an Access file is
     // named as such), 3049 damaged.
     static std::shared_ptr<Database> open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
+    // A read-only connection of its own to path (an open file's canonical path), shared
+    // with no one: for a read on another thread, which then is its only user.
+    static std::unique_ptr<Database> openReader(const QString& path);
 
     ~Database();
     Database(const Database&) = delete;
@@ -68,6 +71,7 @@ private:
     QString m_path;
     sqlite3* m_db = nullptr;
     bool m_readOnly = false;
+    bool m_shared = true;
 };
 
 // A transaction as a savepoint: nested ones are allowed. Rolls back unless committed.

@@ -40,6 +40,21 @@ void RecordSet::leaving(RowAction action)
     m_inHook = false;
 }
 
+void RecordSet::settle() const
+{
+    if (!rowsPending())
+        return;
+    // Logically const: the same row stays current, only its position becomes known.
+    auto* self = const_cast<RecordSet*>(this);
+    const int position = self->completeRows();
+    if (self->m_position == 0)
+        self->m_position = position;
+    if (self->m_editPosition == 0)
+        self->m_editPosition = position;
+    if (m_completedHook)
+        m_completedHook();
+}
+
 void RecordSet::moveTo(int position)
 {
     m_position = position;
@@ -89,6 +104,7 @@ bool RecordSet::hasCurrent() const
 void RecordSet::moveFirst()
 {
     requireOpen();
+    settle();
     if (rowCount() == 0)
         throw SorviError(ErrNoCurrentRecord);
     leaving(RowAction::Move);
@@ -107,6 +123,7 @@ void RecordSet::moveLast()
 void RecordSet::moveNext()
 {
     requireOpen();
+    settle();
     if (m_position >= rowCount() && !m_currentDeleted)
         throw SorviError(ErrNoCurrentRecord);
     leaving(RowAction::Move);
@@ -118,6 +135,7 @@ void RecordSet::moveNext()
 void RecordSet::movePrevious()
 {
     requireOpen();
+    settle();
     if (m_position < 0)
         throw SorviError(ErrNoCurrentRecord);
     leaving(RowAction::Move);
@@ -127,6 +145,7 @@ void RecordSet::movePrevious()
 void RecordSet::setAbsolutePosition(int position)
 {
     requireOpen();
+    settle();
     if (position < 0 || position >= rowCount())
         throw SorviError(ErrNoCurrentRecord);
     leaving(RowAction::Move);
@@ -157,6 +176,7 @@ QVariant RecordSet::value(int index) const
 QVariant RecordSet::valueAt(int position, int index) const
 {
     requireOpen();
+    settle();
     if (position < 0 || position >= rowCount() || index < 0 || index >= columnCount())
         return QVariant();
     return read(position, index);
@@ -196,6 +216,7 @@ void RecordSet::addNew()
     requireOpen();
     if (m_kind == RecordSetKind::Snapshot)
         throw SorviError(ErrNotUpdatable);
+    settle();
     leaving(RowAction::AddNew);
     m_buffer = QVariantList(columnCount());
     m_changed = QList<bool>(columnCount(), false);
@@ -207,6 +228,7 @@ void RecordSet::update()
     requireOpen();
     if (m_editMode == EditMode::None)
         throw SorviError(ErrUpdateWithoutEdit);
+    settle();
     leaving(RowAction::Update);
     if (m_editMode == EditMode::Editing) {
         if (m_changed.contains(true)) {
@@ -241,12 +263,14 @@ void RecordSet::cancelUpdate()
 Bookmark RecordSet::bookmark() const
 {
     requireCurrent();
+    settle();
     return bookmarkAt(m_position);
 }
 
 void RecordSet::setBookmark(Bookmark bookmark)
 {
     requireOpen();
+    settle();
     const int position = positionOf(bookmark);
     if (position < 0)
         throw SorviError(ErrInvalidBookmark);
@@ -259,6 +283,7 @@ void RecordSet::deleteCurrent()
     requireCurrent();
     if (m_kind == RecordSetKind::Snapshot)
         throw SorviError(ErrNotUpdatable);
+    settle();
     leaving(RowAction::Delete);
     remove(m_position);
     m_currentDeleted = true;
@@ -270,6 +295,7 @@ void RecordSet::deleteCurrent()
 void RecordSet::findFirst(const Condition& condition)
 {
     requireOpen();
+    settle();
     const int found = findRow(condition, 0);
     m_noMatch = found < 0;
     if (found < 0)
@@ -281,6 +307,7 @@ void RecordSet::findFirst(const Condition& condition)
 void RecordSet::findNext(const Condition& condition)
 {
     requireOpen();
+    settle();
     const int from = m_position < 0 ? 0 : (m_currentDeleted ? m_position : m_position + 1);
     const int found = from < rowCount() ? findRow(condition, from) : -1;
     m_noMatch = found < 0;
@@ -293,11 +320,14 @@ void RecordSet::findNext(const Condition& condition)
 int RecordSet::recordCount() const
 {
     requireOpen();
+    settle();
     return rowCount();
 }
 
 int RecordSet::absolutePosition() const
 {
+    if (hasCurrent())
+        settle();
     return hasCurrent() ? m_position : -1;
 }
 
@@ -310,4 +340,9 @@ void RecordSet::setHooks(std::function<void(RowAction)> before, std::function<vo
 void RecordSet::setChangeHook(std::function<void()> changed)
 {
     m_changedHook = std::move(changed);
+}
+
+void RecordSet::setCompletedHook(std::function<void()> completed)
+{
+    m_completedHook = std::move(completed);
 }

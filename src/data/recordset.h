@@ -94,8 +94,15 @@ public:
     void findNext(const Condition& condition);
     bool noMatch() const { return m_noMatch; }
 
-    // All rows of the set: the keyset is read when the set opens, so this is exact.
+    // All rows of the set, exact. A long dynaset may open on its last row while the rest
+    // of its keyset is still being read (recordCountKnown() false): this and every call
+    // that needs a row's position (every move but moveLast, find, bookmark, update,
+    // addNew, deleteCurrent, valueAt) then wait for the keyset; reading and editing the
+    // current row and moveLast do not.
     int recordCount() const;
+    bool recordCountKnown() const { return !rowsPending(); }
+    // True when the set has no row; never waits.
+    bool isEmpty() const { return rowCount() == 0; }
     // 0-based position of the current row; -1 when there is none.
     int absolutePosition() const;
 
@@ -104,6 +111,8 @@ public:
     void setHooks(std::function<void(RowAction)> before, std::function<void()> after);
     // Called after rows were added, deleted or re-read (for grids).
     void setChangeHook(std::function<void()> changed);
+    // Called once the keyset read behind an opened set is complete (recordCountKnown()).
+    void setCompletedHook(std::function<void()> completed);
 
 protected:
     RecordSet(RecordSetKind kind) : m_kind(kind) {}
@@ -121,6 +130,13 @@ protected:
     virtual Bookmark bookmarkAt(int position) const = 0;
     virtual int positionOf(Bookmark bookmark) const = 0;  // -1: none
     virtual QVariant convertForColumn(int index, const QVariant& value) const = 0;
+    // A set opened on its last row alone, its keyset still being read: rowCount() is then
+    // 1 and that row's position 0. completeRows() waits for the keyset and returns where
+    // that row is in it.
+    virtual bool rowsPending() const { return false; }
+    virtual int completeRows() { return 0; }
+    // For the set: the keyset read behind it arrived (on the set's own thread).
+    void rowsArrived() { settle(); }
 
     QStringList m_columns;
 
@@ -129,6 +145,8 @@ private:
     void requireCurrent() const;
     void leaving(RowAction action);
     void moveTo(int position);
+    // Waits for a pending keyset; the current row stays current, at its true position.
+    void settle() const;
 
     RecordSetKind m_kind;
     bool m_open = true;
@@ -146,4 +164,5 @@ private:
     std::function<void(RowAction)> m_before;
     std::function<void()> m_after;
     std::function<void()> m_changedHook;
+    std::function<void()> m_completedHook;
 };

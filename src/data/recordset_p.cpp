@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <QSet>
+#include <numeric>
 #include <sqlite3.h>
 
 namespace {
@@ -118,6 +119,9 @@ bool isNumericType(const QString& declared)
     return false;
 }
 
+// Past this many rows a set is long: worth leaving out a join, or reading behind its last row.
+constexpr size_t kLongSet = 50000;
+
 QString keyAlias(int origin)
 {
     return QStringLiteral("__key%1").arg(origin);
@@ -181,8 +185,11 @@ Dynaset::Dynaset(std::shared_ptr<Database> db, const QString& sql, const QVarian
 {
     describe(sql);
     m_injected = injectKeys(sql);
-    loadKeys();
+    if (!openOnLastRow())
+        adoptKeys(readKeyset(*m_db));
 }
+
+Dynaset::~Dynaset() = default;
 
 int Dynaset::originOf(const QString& table) const
 {
@@ -233,6 +240,7 @@ QString Dynaset::injectKeys(const QString& sql)
         throw SorviError(ErrNotUpdatable);
 
     QString keys;
+    m_keyExpressions.clear();
     for (size_t o = 0; o < m_origins.size(); ++o) {
         const Origin& origin = m_origins[o];
         const QRegularExpression named(QStringLiteral("\\b") + QRegularExpression::escape(origin.table) + QStringLiteral("\\b"),
@@ -263,7 +271,7 @@ QString Dynaset::injectKeys(const QString& sql)
     return injected;
 }
 
-std::optional<QString> Dynaset::keysetWithoutJoin() const
+std::optional<Dynaset::JoinShape> Dynaset::joinShape() const
 {
     // "FROM A INNER JOIN B ON A.key = B.column", then only WHERE and ORDER BY, and nothing
     // else that names a table.
@@ -286,47 +294,57 @@ std::optional<QString> Dynaset::keysetWithoutJoin() const
         const int a = originOf(m.captured(3 + 2 * side));
         const int b = originOf(m.captured(5 - 2 * side));
         const QString key = m.captured(4 + 2 * side);
-        const QString column = m.captured(6 - 2 * side);
         if (a < 0 || b < 0 || a == b || m_origins[a].key.compare(key, Qt::CaseInsensitive) != 0 ||
             !tables.contains(m_origins[a].table, Qt::CaseInsensitive) || !tables.contains(m_origins[b].table, Qt::CaseInsensitive))
             continue;
-        // Each row of b meets at most one row of a, so "b LEFT JOIN a" gives the rows of the
-        // inner join plus those of b without a partner; the engine leaves a out when nothing
-        // else reads it, and a's key is b's column.
-        QStringList keys;
-        for (size_t o = 0; o < m_origins.size(); ++o) {
-            const QString expression = int(o) == a ? quoteIdentifier(m_origins[b].table) + QLatin1Char('.') + quoteIdentifier(column)
-                                                   : m_keyExpressions.at(int(o));
-            keys << expression + QStringLiteral(" AS ") + keyAlias(int(o));
-        }
-        const QString from = QStringLiteral("FROM ") + quoteIdentifier(m_origins[b].table) + QStringLiteral(" LEFT JOIN ") +
-                             quoteIdentifier(m_origins[a].table) + QStringLiteral(" ON ") + m.captured(3) + QLatin1Char('.') +
-                             m.captured(4) + QStringLiteral(" = ") + m.captured(5) + QLatin1Char('.') + m.captured(6);
-        const QString source = m_source.left(m_selectEnd) + keys.join(QStringLiteral(", ")) + QStringLiteral(", ") +
-                               body.left(m.capturedStart()) + from + body.mid(m.capturedEnd());
-        const QString keyset = QStringLiteral("SELECT ") + QStringList{keyAlias(0), keyAlias(1)}.join(QStringLiteral(", ")) +
-                               QStringLiteral(" FROM (") + source + QLatin1Char(')');
-        // Worth it only when the engine does leave a out (the conditions or the order may read it).
-        const QRegularExpression named(QStringLiteral("\\b") + QRegularExpression::escape(m_origins[a].table) + QStringLiteral("\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
-        Statement plan(*m_db, QStringLiteral("EXPLAIN QUERY PLAN ") + keyset, m_parameters);
-        while (plan.next()) {
-            if (named.match(plan.value(3).toString()).hasMatch())
-                return std::nullopt;
-        }
-        // Rows whose column has no partner in a (or is NULL) are the ones the inner join drops.
-        const std::optional<QStringList> missing = valuesWithoutRow(b, column, a);
-        if (!missing)
-            return std::nullopt;
-        QString partnered = QStringLiteral(" WHERE ") + keyAlias(a) + QStringLiteral(" IS NOT NULL");
-        if (!missing->isEmpty())
-            partnered += QStringLiteral(" AND ") + keyAlias(a) + QStringLiteral(" NOT IN (") + missing->join(QStringLiteral(", ")) + QLatin1Char(')');
-        return keyset + partnered;
+        return JoinShape{a, b, m.captured(6 - 2 * side), m};
     }
     return std::nullopt;
 }
 
-std::optional<QStringList> Dynaset::valuesWithoutRow(int fromOrigin, const QString& column, int toOrigin) const
+std::optional<QString> Dynaset::keysetWithoutJoin(Database& db) const
+{
+    const std::optional<JoinShape> shape = joinShape();
+    if (!shape)
+        return std::nullopt;
+    const int a = shape->a, b = shape->b;
+    const QString& column = shape->column;
+    const QRegularExpressionMatch& m = shape->match;
+    const QString body = m_source.mid(m_selectEnd);
+    // "b LEFT JOIN a" gives the rows of the inner join plus those of b without a partner;
+    // the engine leaves a out when nothing else reads it, and a's key is b's column.
+    QStringList keys;
+    for (size_t o = 0; o < m_origins.size(); ++o) {
+        const QString expression = int(o) == a ? quoteIdentifier(m_origins[b].table) + QLatin1Char('.') + quoteIdentifier(column)
+                                               : m_keyExpressions.at(int(o));
+        keys << expression + QStringLiteral(" AS ") + keyAlias(int(o));
+    }
+    const QString from = QStringLiteral("FROM ") + quoteIdentifier(m_origins[b].table) + QStringLiteral(" LEFT JOIN ") +
+                         quoteIdentifier(m_origins[a].table) + QStringLiteral(" ON ") + m.captured(3) + QLatin1Char('.') +
+                         m.captured(4) + QStringLiteral(" = ") + m.captured(5) + QLatin1Char('.') + m.captured(6);
+    const QString source = m_source.left(m_selectEnd) + keys.join(QStringLiteral(", ")) + QStringLiteral(", ") +
+                           body.left(m.capturedStart()) + from + body.mid(m.capturedEnd());
+    const QString keyset = QStringLiteral("SELECT ") + QStringList{keyAlias(0), keyAlias(1)}.join(QStringLiteral(", ")) +
+                           QStringLiteral(" FROM (") + source + QLatin1Char(')');
+    // Worth it only when the engine does leave a out (the conditions or the order may read it).
+    const QRegularExpression named(QStringLiteral("\\b") + QRegularExpression::escape(m_origins[a].table) + QStringLiteral("\\b"),
+                                   QRegularExpression::CaseInsensitiveOption);
+    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + keyset, m_parameters);
+    while (plan.next()) {
+        if (named.match(plan.value(3).toString()).hasMatch())
+            return std::nullopt;
+    }
+    // Rows whose column has no partner in a (or is NULL) are the ones the inner join drops.
+    const std::optional<QStringList> missing = valuesWithoutRow(db, b, column, a);
+    if (!missing)
+        return std::nullopt;
+    QString partnered = QStringLiteral(" WHERE ") + keyAlias(a) + QStringLiteral(" IS NOT NULL");
+    if (!missing->isEmpty())
+        partnered += QStringLiteral(" AND ") + keyAlias(a) + QStringLiteral(" NOT IN (") + missing->join(QStringLiteral(", ")) + QLatin1Char(')');
+    return keyset + partnered;
+}
+
+std::optional<QStringList> Dynaset::valuesWithoutRow(Database& db, int fromOrigin, const QString& column, int toOrigin) const
 {
     const QString from = quoteIdentifier(m_origins[fromOrigin].table);
     const QString to = quoteIdentifier(m_origins[toOrigin].table);
@@ -334,7 +352,7 @@ std::optional<QStringList> Dynaset::valuesWithoutRow(int fromOrigin, const QStri
     const QString key = quoteIdentifier(m_origins[toOrigin].key);
     // Only integer keys (the row id) against an integer column compare plainly, and only an
     // index that starts with the column finds its distinct values without reading every row.
-    Statement types(*m_db,
+    Statement types(db,
                     QStringLiteral("SELECT (SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE AND pk = 1), "
                                    "(SELECT type FROM pragma_table_info(?3) WHERE name = ?4 COLLATE NOCASE), "
                                    "EXISTS (SELECT 1 FROM pragma_index_list(?3) l, pragma_index_info(l.name) i "
@@ -345,7 +363,7 @@ std::optional<QStringList> Dynaset::valuesWithoutRow(int fromOrigin, const QStri
         return std::nullopt;
     // Steps through the distinct values by the index, one seek each.
     constexpr int most = 100;
-    Statement missing(*m_db, QStringLiteral("WITH RECURSIVE v(x) AS (SELECT (SELECT MIN(%1) FROM %2) UNION ALL "
+    Statement missing(db, QStringLiteral("WITH RECURSIVE v(x) AS (SELECT (SELECT MIN(%1) FROM %2) UNION ALL "
                                             "SELECT (SELECT %1 FROM %2 WHERE %1 > v.x ORDER BY %1 LIMIT 1) FROM v WHERE v.x IS NOT NULL) "
                                             "SELECT x FROM v WHERE x IS NOT NULL AND NOT EXISTS (SELECT 1 FROM %3 WHERE %4 = v.x) LIMIT %5")
                                   .arg(c, from, to, key)
@@ -359,38 +377,150 @@ std::optional<QStringList> Dynaset::valuesWithoutRow(int fromOrigin, const QStri
     return values;
 }
 
-void Dynaset::loadKeys()
+KeyRows Dynaset::readKeyset(Database& db) const
 {
     // One read transaction: the check that allows leaving out a join holds for the read.
-    Transaction transaction(*m_db);
+    Transaction transaction(db);
     QStringList aliases;
     for (size_t o = 0; o < m_origins.size(); ++o)
         aliases << keyAlias(int(o));
     auto keys = std::make_unique<Statement>(
-        *m_db, QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_injected + QLatin1Char(')'),
+        db, QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_injected + QLatin1Char(')'),
         m_parameters);
-    // Checking whether the join can be left out costs about as much as reading this many
-    // rows through it, so only a longer set tries.
-    constexpr size_t joinedRows = 50000;
     bool tried = false;
     const int origins = int(m_origins.size());
+    KeyRows read;
     while (keys->next()) {
-        if (!tried && m_ids.size() == joinedRows) {
+        if (!tried && read.rows == kLongSet) {
             tried = true;
-            if (const auto withoutJoin = keysetWithoutJoin()) {
-                keys = std::make_unique<Statement>(*m_db, *withoutJoin, m_parameters);
-                m_keys.clear();
-                m_ids.clear();
-                m_nextId = 0;
+            if (const auto withoutJoin = keysetWithoutJoin(db)) {
+                keys = std::make_unique<Statement>(db, *withoutJoin, m_parameters);
+                read = KeyRows();
                 continue;
             }
         }
         sqlite3_stmt* stmt = keys->handle();
         for (int o = 0; o < origins; ++o)
-            m_keys.push_back(sqlite3_column_type(stmt, o) == SQLITE_NULL ? NullKey : sqlite3_column_int64(stmt, o));
-        m_ids.push_back(m_nextId++);
+            read.keys.push_back(sqlite3_column_type(stmt, o) == SQLITE_NULL ? NullKey : sqlite3_column_int64(stmt, o));
+        ++read.rows;
     }
     transaction.commit();
+    return read;
+}
+
+void Dynaset::adoptKeys(KeyRows rows)
+{
+    m_keys = std::move(rows.keys);
+    m_ids.resize(rows.rows);
+    std::iota(m_ids.begin(), m_ids.end(), Bookmark(0));
+    m_nextId = Bookmark(rows.rows);
+    m_lastFound = 0;
+    m_cache.clear();
+}
+
+bool Dynaset::openOnLastRow()
+{
+    // Only a set ordered by plain columns whose rows each have a key of their own (the
+    // sighting of a sighting-and-bird join) has a last row that one reversed seek finds.
+    static const QRegularExpression order(
+        QStringLiteral("\\bORDER\\s+BY\\s+((?:[\\w.\"]+(?:\\s+(?:ASC|DESC))?\\s*,\\s*)*[\\w.\"]+(?:\\s+(?:ASC|DESC))?)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression term(QStringLiteral("^([\\w.\"]+)(?:\\s+(ASC|DESC))?$"), QRegularExpression::CaseInsensitiveOption);
+    int unique = -1;
+    if (m_origins.size() == 1)
+        unique = 0;
+    else if (const auto shape = joinShape())
+        unique = shape->b;
+    const auto clause = order.match(m_source);
+    if (unique < 0 || !clause.hasMatch())
+        return false;
+
+    // A short set is read at once: only a long table is worth a thread.
+    const Origin& keyed = m_origins[size_t(unique)];
+    Statement largest(*m_db, QStringLiteral("SELECT max(") + quoteIdentifier(keyed.key) + QStringLiteral(") FROM ") + quoteIdentifier(keyed.table));
+    if (!largest.next() || largest.value(0).toLongLong() < qint64(kLongSet))
+        return false;
+
+    // The row's key breaks ties, so the order is total and its reverse exact. It runs the
+    // way the last term does: an index read that way already gives ties in key order.
+    QStringList forward, reverse;
+    bool descending = false;
+    for (const QString& text : clause.captured(1).split(QLatin1Char(','))) {
+        const auto t = term.match(text.trimmed());
+        descending = t.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        forward << t.captured(1) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+        reverse << t.captured(1) + (descending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+    const QString tieBreak = m_keyExpressions.at(unique);
+    forward << tieBreak + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    reverse << tieBreak + (descending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    const QString original = m_source;
+    const QString unordered = m_source.left(clause.capturedStart());
+    const QString orderedInjected = injectKeys(unordered + QStringLiteral("ORDER BY ") + forward.join(QStringLiteral(", ")));
+    const QString reversedInjected = orderedInjected.left(order.match(orderedInjected).capturedStart()) + QStringLiteral("ORDER BY ") +
+                                     reverse.join(QStringLiteral(", "));
+    QStringList aliases;
+    for (size_t o = 0; o < m_origins.size(); ++o)
+        aliases << keyAlias(int(o));
+    const SqlQuery lastRow(QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + reversedInjected +
+                               QStringLiteral(") LIMIT 1"),
+                           m_parameters);
+    // When the engine must sort, the last row costs a read of every row anyway; and only
+    // when the set as given is read by an index too are its ties already in key order.
+    bool sorts = false;
+    for (const QString& query : {lastRow.text, m_injected}) {
+        Statement plan(*m_db, QStringLiteral("EXPLAIN QUERY PLAN ") + query, m_parameters);
+        while (plan.next())
+            sorts = sorts || plan.value(3).toString().contains(QLatin1String("TEMP B-TREE"));
+    }
+    if (sorts) {
+        m_injected = injectKeys(original);
+        return false;
+    }
+    m_injected = orderedInjected;
+
+    std::unique_ptr<KeysetReader> reader;
+    try {
+        reader = std::make_unique<KeysetReader>(
+            m_db->path(), lastRow, int(m_origins.size()), [this](Database& db) { return readKeyset(db); }, [this] { rowsArrived(); });
+    } catch (const SorviError&) {
+        // No connection of its own (a locked file): the keyset is read here, in the same order.
+        return false;
+    }
+    if (reader->lastRow().empty()) {
+        // No row: the keyset read in the same state of the file is empty too.
+        adoptKeys(reader->take());
+        return true;
+    }
+    m_keys = reader->lastRow();
+    m_ids = {0};
+    m_nextId = 1;
+    m_reader = std::move(reader);
+    return true;
+}
+
+int Dynaset::completeRows()
+{
+    std::vector<qint64> shown(m_keys.begin(), m_keys.begin() + qsizetype(m_origins.size()));
+    KeyRows all;
+    try {
+        all = m_reader->take();
+    } catch (const SorviError&) {
+        // The connection of its own failed (no thread, a locked file): read here instead.
+        m_reader.reset();
+        all = readKeyset(*m_db);
+    }
+    m_reader.reset();
+    adoptKeys(std::move(all));
+    const size_t width = m_origins.size();
+    for (int p = rowCount() - 1; p >= 0; --p) {
+        if (std::equal(shown.begin(), shown.end(), m_keys.begin() + qsizetype(size_t(p) * width)))
+            return p;
+    }
+    // Gone meanwhile (read again after a failure): it stays, as a row deleted elsewhere does.
+    m_keys.insert(m_keys.end(), shown.begin(), shown.end());
+    m_ids.push_back(m_nextId++);
+    return rowCount() - 1;
 }
 
 const QVariantList& Dynaset::row(int position) const

@@ -4,9 +4,11 @@
 
 #include "recordset.h"
 #include "errors.h"
+#include "keysetreader.h"
 #include "statement.h"
 
 #include <QHash>
+#include <QRegularExpressionMatch>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,6 +37,7 @@ private:
 class Dynaset : public RecordSet {
 public:
     Dynaset(std::shared_ptr<Database> db, const QString& sql, const QVariantList& parameters);
+    ~Dynaset() override;
 
 protected:
     int rowCount() const override { return int(m_ids.size()); }
@@ -47,6 +50,8 @@ protected:
     Bookmark bookmarkAt(int position) const override { return m_ids.at(position); }
     int positionOf(Bookmark bookmark) const override;
     QVariant convertForColumn(int index, const QVariant& value) const override;
+    bool rowsPending() const override { return m_reader != nullptr; }
+    int completeRows() override;
 
 private:
     // A table the columns come from, with its key.
@@ -57,13 +62,23 @@ private:
         QStringList columnNames;      // their names in the table
         std::unique_ptr<Statement> reader;
     };
-    static constexpr qint64 NullKey = std::numeric_limits<qint64>::min();
+    static constexpr qint64 NullKey = KeyRows::NullKey;
+    // "FROM A JOIN B ON A.key = B.column": each row of b meets at most one row of a.
+    struct JoinShape {
+        int a = -1;
+        int b = -1;
+        QString column;
+        QRegularExpressionMatch match;
+    };
 
     void describe(const QString& sql);
     QString injectKeys(const QString& sql);
-    std::optional<QString> keysetWithoutJoin() const;
-    std::optional<QStringList> valuesWithoutRow(int fromOrigin, const QString& column, int toOrigin) const;
-    void loadKeys();
+    std::optional<JoinShape> joinShape() const;
+    std::optional<QString> keysetWithoutJoin(Database& db) const;
+    std::optional<QStringList> valuesWithoutRow(Database& db, int fromOrigin, const QString& column, int toOrigin) const;
+    KeyRows readKeyset(Database& db) const;
+    void adoptKeys(KeyRows rows);
+    bool openOnLastRow();
     const QVariantList& row(int position) const;
     void readKeys(int position, int knownOrigin, qint64 knownKey);
     qint64& key(int position, int origin) { return m_keys[size_t(position) * m_origins.size() + origin]; }
@@ -87,4 +102,5 @@ private:
     mutable int m_lastFound = 0;
     mutable QHash<int, QVariantList> m_cache;
     mutable qint64 m_cacheChanges = -1;
+    std::unique_ptr<KeysetReader> m_reader;   // while the keyset is read behind the last row
 };

@@ -282,7 +282,7 @@ void clearFilter(BoundView& view, ReportObject& report)
     view.refresh();
     report.setSortField(0, QStringLiteral("+{Sightings.Date}"));
     setReportFilterText(report, unfilteredDescription());
-    if (view.recordSet().recordCount() > 0)
+    if (!view.recordSet().isEmpty())
         view.recordSet().moveLast();
     state.reportSelection.clear();
 }

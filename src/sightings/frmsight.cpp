@@ -254,8 +254,9 @@ void FrmSight::bindFields()
     bindComboBox(m_view, QStringLiteral("Country"), cmbCountry);
 
     connect(&m_view, &BoundView::reposition, this, &FrmSight::updateCounter);
+    connect(&m_view, &BoundView::countKnown, this, &FrmSight::updateCounter);
     connect(&m_view, &BoundView::validate, this, [this](RowAction) {
-        if (appState().birdUpdating || !m_view.hasRecordSet() || m_view.recordSet().recordCount() <= 0)
+        if (appState().birdUpdating || !m_view.hasRecordSet() || m_view.recordSet().isEmpty())
             return;
         rememberFields();
     });
@@ -280,7 +281,7 @@ void FrmSight::load()
         m_view.setDatabaseName(appState().paths.databaseFile());
         m_view.setRecordSource(SqlQuery(kBaseQuery + kDefaultOrder));
         m_view.refresh();
-        if (m_view.recordSet().recordCount() <= 0) {
+        if (m_view.recordSet().isEmpty()) {
             disableEntry();
             offWhenReadOnly();
             return;
@@ -458,7 +459,7 @@ void FrmSight::cmdBtns_Click(int index)
 void FrmSight::addSighting()
 {
     RecordSet& sightings = m_view.recordSet();
-    if (sightings.recordCount() > 0)
+    if (!sightings.isEmpty())
         rememberFields();
     sightings.addNew();
     sightings.setValue(QStringLiteral("Date"), QDate::currentDate());
@@ -497,7 +498,7 @@ void FrmSight::updateSighting()
 void FrmSight::duplicateSighting()
 {
     RecordSet& sightings = m_view.recordSet();
-    if (sightings.recordCount() <= 0)
+    if (sightings.isEmpty())
         return;
     const QVariant bird = sightings.value(QStringLiteral("Bird_ID"));
     // Leaving the shown row copies its fields, unsaved edits included, into the
@@ -538,7 +539,7 @@ void FrmSight::requery()
 void FrmSight::showRequeriedRows()
 {
     RecordSet& sightings = m_view.recordSet();
-    if (sightings.recordCount() <= 0) {
+    if (sightings.isEmpty()) {
         disableEntry();
         cmdBtns[Filter]->setEnabled(true);
         return;
@@ -626,6 +627,11 @@ void FrmSight::updateCounter()
     if (!m_view.hasRecordSet())
         return;
     RecordSet& sightings = m_view.recordSet();
+    if (!sightings.recordCountKnown()) {
+        // Opened on the last sighting while the others are still being read.
+        m_view.setCaption(QStringLiteral("Last record (counting...)"));
+        return;
+    }
     m_recordNumber = sightings.absolutePosition() + 1;
     // The number is written with a blank for its sign, as "Record  7 of 12".
     m_view.setCaption(QStringLiteral("Record  ") + QString::number(m_recordNumber)
