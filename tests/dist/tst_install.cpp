@@ -68,7 +68,8 @@ private slots:
         for (const char* f : {"bin/sorvi", "bin/sorvi-report", "bin/sorvi-import", "share/sorvi/Sorvi.hlp", "share/sorvi/Starter.mdb",
                               "share/sorvi/World.rpt", "share/sorvi/sighting.rpt", "share/sorvi/check.rpt",
                               "share/applications/sorvi.desktop", "share/icons/hicolor/scalable/apps/sorvi.svg",
-                              "share/metainfo/sorvi.metainfo.xml"})
+                              "share/metainfo/sorvi.metainfo.xml", "share/doc/sorvi/copyright",
+                              "share/doc/sorvi/changelog.gz", "share/doc/sorvi/SOURCES.md"})
             QTest::newRow(f) << QString::fromLatin1(f);
     }
     void installedFiles()

@@ -62,6 +62,8 @@ private slots:
             QVERIFY2(m_out.contains(QString::fromLatin1(option)), option);
         QVERIFY(m_out.contains(QStringLiteral("Exit status: 0 done")));
         QCOMPARE(run({"--db", m_db, "--access", mdb("jackcess_testV1997.mdb"), "--taxonomy", "x.csv"}), 2);
+        QCOMPARE(run({"--bogus"}), 2);
+        QVERIFY2(m_err.startsWith(QStringLiteral("sorvi-import: Unknown option 'bogus'.")), qPrintable(m_err));
     }
 
     void badAccessFilesChangeNothing_data()

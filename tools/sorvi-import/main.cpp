@@ -162,7 +162,12 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     Options o;
     parser.addOptions({o.db, o.ebird, o.exportEbird, o.undoImport, o.access, o.password, o.replace, o.taxonomy, o.dryRun});
-    parser.process(app);
+    if (!parser.parse(app.arguments())) {
+        printError(QStringLiteral("sorvi-import: ") + parser.errorText());
+        printError(parser.helpText());
+        return kUsage;
+    }
+    parser.process(app);   // the line parses: only --help is left to it
 
     const int jobs = int(parser.isSet(o.ebird)) + int(parser.isSet(o.exportEbird)) + int(parser.isSet(o.undoImport)) +
                      int(parser.isSet(o.access)) + int(parser.isSet(o.taxonomy));
