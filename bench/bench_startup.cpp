@@ -1,7 +1,6 @@
-// Start-up to the main window, against a bare QMainWindow + QMdiArea program that opens
-// the same file and shows the main window's menu titles and toolbar texts (so the font's
-// first use is in both), and the sighting window opened through its menu; all run as fresh
-// processes of this program.
+// Start-up to the main window (sorvi-bench-start, linked as the program is) against a bare
+// QMainWindow + QMdiArea program that opens the same file (sorvi-bench-bare, Qt Widgets and
+// SQLite only), and the sighting window opened through its menu; all run as fresh processes.
 #include "benchcontext.h"
 #include "measures.h"
 
@@ -9,17 +8,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMenuBar>
-#include <QToolBar>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QWindow>
 #include <cstdio>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include "app/frmmain.h"
@@ -27,20 +21,6 @@
 #include "common/appstate.h"
 
 namespace {
-
-void waitExposed(QWidget& window)
-{
-    window.show();
-    while (!window.windowHandle() || !window.windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::processEvents();
-}
-
-void printReady()
-{
-    std::printf("ready rss=%.1f\n", residentMB());
-    std::fflush(stdout);
-}
 
 FrmMain* waitForMainWindow()
 {
@@ -68,20 +48,10 @@ void evictFromPageCache(const QString& path)
     ::close(fd);
 }
 
-QString startupCell(const BenchContext& ctx, const QString& kind, const QString& path, double* ms)
+// One start of program to its "ready" line, or a failed result.
+ChildResult startOnce(const BenchContext& ctx, const QString& program, const QString& argument)
 {
-    QList<double> times;
-    QString rss;
-    for (int i = 0; i <= ctx.runs; ++i) {
-        const ChildResult r = runChild(ctx, kind, path);
-        if (!r.ok)
-            return QString();
-        if (i > 0)
-            times.append(r.ms);
-        rss = r.value(QStringLiteral("rss"));
-    }
-    *ms = median(times);
-    return rss;
+    return runProgram(QFileInfo(ctx.benchProgram).absolutePath() + u'/' + program, {argument});
 }
 
 } // namespace
@@ -94,14 +64,14 @@ QString ChildResult::value(const QString& key) const
     return QString();
 }
 
-ChildResult runChild(const BenchContext& ctx, const QString& kind, const QString& path)
+ChildResult runProgram(const QString& program, const QStringList& arguments)
 {
     ChildResult result;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
-    child.start(ctx.benchProgram, {QStringLiteral("--child"), kind, path});
+    child.start(program, arguments);
     QByteArray out;
     while (!out.contains('\n') && child.waitForReadyRead(60000))
         out += child.readAllStandardOutput();
@@ -113,37 +83,9 @@ ChildResult runChild(const BenchContext& ctx, const QString& kind, const QString
     return result;
 }
 
-int childBareStartup(const QString& databasePath)
+ChildResult runChild(const BenchContext& ctx, const QString& kind, const QString& path)
 {
-    QMainWindow window;
-    auto* mdi = new QMdiArea(&window);
-    window.setCentralWidget(mdi);
-    for (const char* title : {"&File", "&Entries", "&Reports", "&Help"})
-        window.menuBar()->addMenu(QString::fromLatin1(title));
-    QToolBar* toolbar = window.addToolBar(QStringLiteral("Toolbar1"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const char* text : {"Sightings", "Checklists", "Detailed", "Summary", "Statistics"})
-        toolbar->addAction(QString::fromLatin1(text));
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return 1;
-    // Reading the schema is part of opening it.
-    sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    waitExposed(window);
-    printReady();
-    sqlite3_close(db);
-    return 0;
-}
-
-int childStartup(const QString& folder)
-{
-    // As main() does, with the splash interval tests use.
-    QApplication::setApplicationName(QStringLiteral("Sorvi"));
-    appState().splashInterval = 0;
-    startUp(AppPaths::portable(folder));
-    waitForMainWindow();
-    printReady();
-    return 0;
+    return runProgram(ctx.benchProgram, {QStringLiteral("--child"), kind, path});
 }
 
 int childSightingWindow(const QString& folder)
@@ -183,20 +125,34 @@ int childSightingWindow(const QString& folder)
 
 void benchStartup(BenchContext& ctx)
 {
-    double bare = 0;
-    const QString bareRss = startupCell(ctx, QStringLiteral("bare"), ctx.databasePath, &bare);
-    if (bareRss.isEmpty()) {
+    // The two programs take turns, so that a busy moment of the machine falls on both.
+    QList<double> bareTimes;
+    QList<double> sorviTimes;
+    ChildResult bare;
+    ChildResult sorvi;
+    for (int i = 0; i <= ctx.runs; ++i) {
+        bare = startOnce(ctx, QStringLiteral("sorvi-bench-bare"), ctx.databasePath);
+        sorvi = startOnce(ctx, QStringLiteral("sorvi-bench-start"), ctx.folder);
+        if (!bare.ok || !sorvi.ok)
+            break;
+        if (i > 0) {   // the first is a warm-up, and makes the day's backup
+            bareTimes.append(bare.ms);
+            sorviTimes.append(sorvi.ms);
+        }
+    }
+    if (!bare.ok) {
         ctx.recordText(QStringLiteral("start.bare"), QStringLiteral("child failed"));
         return;
     }
-    ctx.recordMs(QStringLiteral("start.bare"), bare, QStringLiteral("%1 MB").arg(bareRss));
-    double sorvi = 0;
-    const QString rss = startupCell(ctx, QStringLiteral("startup"), ctx.folder, &sorvi);
-    if (rss.isEmpty())
+    const double bareMs = median(bareTimes);
+    ctx.recordMs(QStringLiteral("start.bare"), bareMs, QStringLiteral("%1 MB").arg(bare.value(QStringLiteral("rss"))));
+    if (!sorvi.ok) {
         ctx.recordText(QStringLiteral("start.sorvi"), QStringLiteral("child failed"));
-    else
-        ctx.recordMs(QStringLiteral("start.sorvi"), sorvi,
-                     QStringLiteral("%1× bare, %2 MB").arg(sorvi / bare, 0, 'f', 2).arg(rss));
+        return;
+    }
+    const double sorviMs = median(sorviTimes);
+    ctx.recordMs(QStringLiteral("start.sorvi"), sorviMs,
+                 QStringLiteral("%1× bare, %2 MB").arg(sorviMs / bareMs, 0, 'f', 2).arg(sorvi.value(QStringLiteral("rss"))));
 }
 
 // Median of runs fresh processes opening the sighting window; cold drops the file from

@@ -186,12 +186,8 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& tex
 
 int runChildMode(const QString& kind, const QString& path)
 {
-    if (kind == u"bare")
-        return childBareStartup(path);
     if (kind == u"view")
         return childSightingView(path);
-    if (kind == u"startup")
-        return childStartup(path);
     if (kind == u"report")
         return childReport(path);
     if (kind == u"sightwindow")

@@ -22,17 +22,17 @@ void benchEbirdImport(BenchContext& ctx);       // exchange
 // Child processes, for figures that need a fresh process (start-up, resident memory).
 // Each prints one line "ready key=value ..." on stdout and returns the exit code.
 int childSightingView(const QString& databasePath);
-int childStartup(const QString& folder);
-int childBareStartup(const QString& databasePath);
 int childReport(const QString& folder);
 int childSightingWindow(const QString& folder);
 
-// Runs this program as "--child kind path"; returns ms from start to its "ready" line
-// and the line's values. Empty values when the child failed.
+// Runs program with arguments; returns ms from start to its "ready" line and the line's
+// values. Empty values when the child failed. runChild runs this program as
+// "--child kind path".
 struct ChildResult {
     double ms = 0;
     QStringList values;   // "rss=41.2" ...
     bool ok = false;
     QString value(const QString& key) const;
 };
+ChildResult runProgram(const QString& program, const QStringList& arguments);
 ChildResult runChild(const BenchContext& ctx, const QString& kind, const QString& path);
