@@ -129,9 +129,38 @@ QRegularExpression copyName(const QFileInfo& database)
                               QRegularExpression::CaseInsensitiveOption);
 }
 
+// The copies by their names alone, newest first (sightings -1): counting each copy's
+// sightings is for the restore list, not for the daily check at every start.
+QList<Backups::Copy> namedCopies(const QString& databasePath)
+{
+    const QFileInfo database(databasePath);
+    const QRegularExpression name = copyName(database);
+    QList<std::pair<int, Backups::Copy>> numbered;   // copies of one second are numbered 1, 2, ...
+    const QFileInfoList files = QDir(Backups::folder(databasePath)).entryInfoList(QDir::Files);
+    for (const QFileInfo& file : files) {
+        const auto m = name.match(file.fileName());
+        if (!m.hasMatch())
+            continue;
+        Backups::Copy copy;
+        copy.path = file.absoluteFilePath();
+        copy.made = QDateTime::fromString(m.captured(1), kStampFormat);
+        copy.reason = m.captured(3).toLower();
+        copy.size = file.size();
+        if (copy.made.isValid())
+            numbered.push_back({m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), copy});
+    }
+    std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) {
+        return a.second.made != b.second.made ? a.second.made > b.second.made : a.first > b.first;
+    });
+    QList<Backups::Copy> copies;
+    for (const auto& entry : numbered)
+        copies << entry.second;
+    return copies;
+}
+
 void prune(const QString& databasePath, const QDateTime& now)
 {
-    const QList<Backups::Copy> copies = Backups::list(databasePath);
+    const QList<Backups::Copy> copies = namedCopies(databasePath);
     QList<QDateTime> made;
     for (const Backups::Copy& copy : copies)
         made << copy.made;
@@ -185,7 +214,7 @@ QString beforeChange(Database& db, const QString& reason)
 
 QString daily(Database& db, const QDateTime& now)
 {
-    for (const Copy& copy : list(db.path())) {
+    for (const Copy& copy : namedCopies(db.path())) {
         if (copy.made.date() == now.date())
             return QString();
     }
@@ -201,29 +230,9 @@ void backUpTo(Database& db, const QString& target)
 
 QList<Copy> list(const QString& databasePath)
 {
-    const QFileInfo database(databasePath);
-    const QRegularExpression name = copyName(database);
-    QList<std::pair<int, Copy>> numbered;   // copies of one second are numbered 1, 2, ...
-    const QFileInfoList files = QDir(folder(databasePath)).entryInfoList(QDir::Files);
-    for (const QFileInfo& file : files) {
-        const auto m = name.match(file.fileName());
-        if (!m.hasMatch())
-            continue;
-        Copy copy;
-        copy.path = file.absoluteFilePath();
-        copy.made = QDateTime::fromString(m.captured(1), kStampFormat);
-        copy.reason = m.captured(3).toLower();
-        copy.size = file.size();
+    QList<Copy> copies = namedCopies(databasePath);
+    for (Copy& copy : copies)
         copy.sightings = int(ReadConnection(copy.path).scalar("SELECT count(*) FROM Sightings"));
-        if (copy.made.isValid())
-            numbered.push_back({m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), copy});
-    }
-    std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) {
-        return a.second.made != b.second.made ? a.second.made > b.second.made : a.first > b.first;
-    });
-    QList<Copy> copies;
-    for (const auto& entry : numbered)
-        copies << entry.second;
     return copies;
 }
 
