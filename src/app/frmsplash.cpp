@@ -59,6 +59,8 @@ FrmSplash::FrmSplash(std::function<QWidget*()> makeMainWindow, int intervalMs)
     Picture1->setObjectName(QStringLiteral("Picture1"));
     const QSize pictureSize = twipsToPixels(7125, 4890);
     Picture1->setGeometry(QRect(QPoint(0, 0), pictureSize));
+    // Shown for no time, the picture would only cost its drawing.
+    Picture1->setVisible(intervalMs > 0);
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(intervalMs);

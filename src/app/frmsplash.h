@@ -21,7 +21,7 @@ public:
     // during them is handled now.
     void startupFinished();
 
-    QWidget* Picture1;   // painted on its first showing: a splash of 0 ms never draws it
+    QWidget* Picture1;   // painted on its first showing; hidden, never drawn, in a splash of 0 ms
     QTimer* Timer1;
 
 private:

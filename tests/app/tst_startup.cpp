@@ -26,6 +26,19 @@ public:
     }
 };
 
+// Counts the paintings of the splash's picture.
+class SplashPictureDrawings : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("Picture1") && watched->parent()
+            && watched->parent()->objectName() == QLatin1String("frmSplash"))
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class TstStartup : public QObject {
@@ -78,6 +91,32 @@ private slots:
         QCOMPARE(state.sightingQuery, SqlQuery(kBaseQuery));
         QCOMPARE(state.filterFunction[2], qint16(-1));
         QCOMPARE(state.splashInterval, 0);
+    }
+
+    // The picture is drawn only when the splash stays up long enough to be seen.
+    void splashPictureDrawnOnlyWithAnInterval_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("0 ms") << 0 << false;
+        QTest::newRow("200 ms") << 200 << true;
+    }
+    void splashPictureDrawnOnlyWithAnInterval()
+    {
+        QFETCH(int, interval);
+        QFETCH(bool, drawn);
+        TestAppFolder folder;
+        RecordingPrompter prompts;
+        appState().splashInterval = interval;
+        // Watching the whole program: the splash may be drawn while it is being shown.
+        SplashPictureDrawings paints;
+        qApp->installEventFilter(&paints);
+        QPointer<FrmSplash> splash = startUp(AppPaths::portable(folder.folder()), maker());
+        QTRY_VERIFY(!splash);
+        qApp->removeEventFilter(&paints);
+        QVERIFY(m_main && m_main->isVisible());
+        QCOMPARE(paints.count > 0, drawn);
+        appState().splashInterval = 0;
     }
 
     void folderGetsItsSeparator()
