@@ -6,6 +6,7 @@
 #include "data/apppaths.h"
 #include "data/database.h"
 #include "data/errors.h"
+#include "reports/printing.h"
 #include "reports/reporttemplate.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,11 @@ int checkStartUp(const AppPaths& paths, QTextStream& out, QTextStream& err)
         } catch (const SorviError& e) {
             problem(e.message().trimmed());
         }
+    }
+    try {
+        out << "Printing: " << loadPrintModule() << Qt::endl;
+    } catch (const SorviError& e) {
+        problem(e.message().trimmed());
     }
     return problems == 0 ? 0 : 1;
 }

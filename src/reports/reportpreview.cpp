@@ -1,5 +1,6 @@
 #include "reportpreview.h"
 
+#include "printing.h"
 #include "reportoutput.h"
 
 #include "data/errors.h"
@@ -12,10 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QFileInfo>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
 #include <QProgressDialog>
-#include <QPrinter>
 #include <QScreen>
 #include <QStyle>
 #include <QScrollArea>
@@ -298,28 +296,26 @@ void ReportPreview::setPageLayout(const QPageLayout& page)
 
 void ReportPreview::pageSetup()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(m_pageLayout);
-    QPageSetupDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        setPageLayout(printer.pageLayout());
+    try {
+        QPageLayout layout = m_pageLayout;
+        if (pageSetupWithDialog(layout, this))
+            setPageLayout(layout);
+    } catch (const SorviError& e) {
+        lblStatus->setText(e.message());
+    }
 }
 
 void ReportPreview::print()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(m_pageLayout);
-    printer.setFullPage(true);
-    printer.setDocName(windowTitle());
-    printer.setFromTo(1, pageCount());
-    QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, pageCount());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    PrintJob job;
+    job.documentName = windowTitle();
+    job.pageLayout = m_pageLayout;
+    job.fullPage = true;
+    job.pageCount = pageCount();
     try {
-        const bool range = printer.printRange() == QPrinter::PageRange;
-        paintReportPages(m_report, printer, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);
-        lblStatus->setText(tr("Sent to the printer."));
+        const auto paint = [this](QPagedPaintDevice& printer, int from, int to) { paintReportPages(m_report, printer, from, to); };
+        if (printWithDialog(job, paint, this))
+            lblStatus->setText(tr("Sent to the printer."));
     } catch (const SorviError& e) {
         lblStatus->setText(e.message());
     }

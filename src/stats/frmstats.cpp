@@ -11,6 +11,7 @@
 #include "common/prompter.h"
 #include "data/datetext.h"
 #include "data/errors.h"
+#include "reports/printing.h"
 
 #include <QBarCategoryAxis>
 #include <QCategoryAxis>
@@ -27,9 +28,8 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
@@ -480,7 +480,7 @@ bool FrmStats::saveChart(const QString& path)
     return written;
 }
 
-void FrmStats::printChart(QPrinter& printer)
+void FrmStats::printChart(QPagedPaintDevice& printer)
 {
     QPainter painter(&printer);
     shownChart()->render(&painter, QRectF(painter.viewport()));
@@ -501,9 +501,12 @@ void FrmStats::cmdSaveClicked()
 
 void FrmStats::cmdPrintClicked()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        printChart(printer);
+    PrintJob job;
+    job.documentName = windowTitle();
+    job.orientation = QPageLayout::Landscape;
+    try {
+        printWithDialog(job, [this](QPagedPaintDevice& printer, int, int) { printChart(printer); }, this);
+    } catch (const SorviError& e) {
+        showFailure(e, this);
+    }
 }

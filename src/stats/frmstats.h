@@ -8,7 +8,7 @@
 class QButtonGroup;
 class QLabel;
 class QListWidget;
-class QPrinter;
+class QPagedPaintDevice;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -31,7 +31,7 @@ public:
     // temporary name and renamed when complete. Returns false and shows why on failure.
     bool saveChart(const QString& path);
     // Paints the shown chart on printer's page, fitted to it.
-    void printChart(QPrinter& printer);
+    void printChart(QPagedPaintDevice& printer);
 
     StatsChartView* chart(View view) const { return m_charts[view]; }
     const StatsNumbers& numbers() const { return m_numbers; }

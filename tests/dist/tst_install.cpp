@@ -90,6 +90,10 @@ private slots:
         const QStringList templates = lines(r, QStringLiteral("Template: "));
         QVERIFY(templates.contains(share() + QStringLiteral("World.rpt")));
         QCOMPARE(templates.size(), QDir(share()).entryList({QStringLiteral("*.rpt")}).size());
+        // Printing is loaded on first use, from the installed library folder.
+        const QStringList printing = lines(r, QStringLiteral("Printing: "));
+        QCOMPARE(printing.size(), 1);
+        QVERIFY2(printing[0].startsWith(prefix() + u'/') && QFileInfo(printing[0]).isFile(), qPrintable(printing[0]));
 
         // The user's own copy of the starter birds.
         const auto db = Database::open(data() + QStringLiteral("Master.mdb"));
