@@ -5,6 +5,7 @@
 #include "measures.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -153,6 +154,22 @@ void benchStartup(BenchContext& ctx)
     const double sorviMs = median(sorviTimes);
     ctx.recordMs(QStringLiteral("start.sorvi"), sorviMs,
                  QStringLiteral("%1× bare, %2 MB").arg(sorviMs / bareMs, 0, 'f', 2).arg(sorvi.value(QStringLiteral("rss"))));
+
+    // The day's first start copies the database: the backups are removed before each run.
+    QList<double> dailyTimes;
+    for (int i = 0; i < ctx.runs; ++i) {
+        QDir(ctx.folder + QStringLiteral("backups")).removeRecursively();
+        const ChildResult daily = startOnce(ctx, QStringLiteral("sorvi-bench-start"), ctx.folder);
+        if (!daily.ok) {
+            ctx.recordText(QStringLiteral("start.daily"), QStringLiteral("child failed"));
+            return;
+        }
+        dailyTimes.append(daily.ms);
+    }
+    const double dailyMs = median(dailyTimes);
+    ctx.recordMs(QStringLiteral("start.daily"), dailyMs, QStringLiteral("%1× bare, a %2 MB file copied")
+                                                             .arg(dailyMs / bareMs, 0, 'f', 2)
+                                                             .arg(QFileInfo(ctx.databasePath).size() / 1e6, 0, 'f', 0));
 }
 
 // Median of runs fresh processes opening the sighting window; cold drops the file from
