@@ -24,6 +24,7 @@ FrmRestore::FrmRestore(const QString& databasePath, const QList<Backups::Copy>& 
     explanation->setWordWrap(true);
 
     lstBackups->setObjectName(QStringLiteral("lstBackups"));
+    lstBackups->setAccessibleName(QStringLiteral("Backups"));
     lstBackups->setRootIsDecorated(false);
     lstBackups->setHeaderLabels({QStringLiteral("Made"), QStringLiteral("Sightings"), QStringLiteral("Size"),
                                  QStringLiteral("Why"), QStringLiteral("File")});

@@ -46,6 +46,7 @@ HelpViewer::HelpViewer(QWidget* owner)
     txtSearch->setClearButtonEnabled(true);
     lstTopics->setObjectName(QStringLiteral("lstTopics"));
     txtTopic->setObjectName(QStringLiteral("txtTopic"));
+    txtTopic->setAccessibleName(QStringLiteral("Topic"));
     txtTopic->setOpenExternalLinks(false);
     lblList->setObjectName(QStringLiteral("lblList"));
     lblList->setBuddy(lstTopics);

@@ -90,6 +90,7 @@ void FrmEditList::buildControls()
 
     lstName = new QListWidget(this);
     lstName->setObjectName(QStringLiteral("lstName"));
+    lstName->setAccessibleName(QStringLiteral("Bird names"));
     lstName->setUniformItemSizes(true);   // keeps 11,000 names quick to lay out
     lstName->setEnabled(false);
 

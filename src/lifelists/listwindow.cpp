@@ -103,6 +103,7 @@ QGroupBox* regionFrame(QButtonGroup* group, std::array<QRadioButton*, 5>& option
     optionColumn->addStretch();
     list = new QListWidget;
     list->setObjectName(QStringLiteral("lstRegion"));
+    list->setAccessibleName(QStringLiteral("Region"));
     // Room for a country name of some length beside its scroll bar.
     list->setMinimumWidth(list->fontMetrics().horizontalAdvance(QStringLiteral("United Arab Emirates"))
                           + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * list->frameWidth() + 8);
@@ -122,6 +123,7 @@ QGroupBox* listTypeFrame(QWidget* window, const QString& lifeCaption, const QStr
     options[1] = optionButton(QStringLiteral("optType"), 1, yearCaption, group);
     yearBox = new QLineEdit;
     yearBox->setObjectName(QStringLiteral("txtDate"));
+    yearBox->setAccessibleName(QStringLiteral("Year"));
     yearBox->setMaxLength(4);
     yearBox->setFixedWidth(yearBox->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
     auto* layout = new QGridLayout(frame);

@@ -39,6 +39,7 @@ void FrmFind2::buildControls()
 {
     lstName = new QListWidget(this);
     lstName->setObjectName(QStringLiteral("lstName"));
+    lstName->setAccessibleName(QStringLiteral("Choose Name"));
     txtName = new QLineEdit(this);
     txtName->setObjectName(QStringLiteral("txtName"));
     installFieldEntrySelection(txtName);

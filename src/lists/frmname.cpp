@@ -61,6 +61,7 @@ void FrmName::buildControls()
     grid = new BoundGrid(*Data1, {QStringLiteral("Name"), QStringLiteral("SortOrder")},
                          {QStringLiteral("Bird Name"), QStringLiteral("Sort Order")}, this);
     grid->setObjectName(QStringLiteral("grid"));
+    grid->setAccessibleName(QStringLiteral("Bird names"));
     grid->setColumnWidth(1, twipsToPixelsX(1300));
 
     txtFields[2] = new QLineEdit(this);

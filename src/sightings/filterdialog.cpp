@@ -123,6 +123,13 @@ QWidget* FilterDialog::buildConditions()
         TxtVal[r]->setObjectName(indexed("TxtVal", r));
         TxtVal[r]->setMaxLength(kCriteriaMaxLength);
         TxtVal[r]->installEventFilter(this);
+        // The headings name the first row only; a screen reader names every row.
+        const QString row = QStringLiteral(" %1").arg(r + 1);
+        if (cmbAnd[r])
+            cmbAnd[r]->setAccessibleName(QStringLiteral("And/Or") + row);
+        cmbField[r]->setAccessibleName(QStringLiteral("Field") + row);
+        cmbOp[r]->setAccessibleName(QStringLiteral("Function") + row);
+        TxtVal[r]->setAccessibleName(QStringLiteral("Criteria") + row);
         grid->addWidget(cmbField[r], r + 1, 1);
         grid->addWidget(cmbOp[r], r + 1, 2);
         grid->addWidget(TxtVal[r], r + 1, 3);
@@ -145,6 +152,7 @@ QWidget* FilterDialog::buildSortOrder()
                               k == 0 ? kSortFirstFieldEntries : kSortFieldEntries, box);
         heading->setBuddy(cmbSort[k]);
         cmbOrder[k] = pickList(indexed("cmbOrder", k), kSortDirectionEntries, box);
+        cmbOrder[k]->setAccessibleName(QStringLiteral("Order of field %1").arg(k + 1));
         grid->addWidget(cmbSort[k], 1, k);
         grid->addWidget(cmbOrder[k], 2, k);
         grid->setColumnStretch(k, 1);

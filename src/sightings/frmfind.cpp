@@ -69,6 +69,7 @@ void FrmFind::buildControls()
     QGroupBox* chooseFrame = boldGroup(QStringLiteral("Choose Name"), QStringLiteral("Frame1"), this);
     lstName = plainChild(new QListWidget(chooseFrame), plain);
     lstName->setObjectName(QStringLiteral("lstName"));
+    lstName->setAccessibleName(QStringLiteral("Choose Name"));
     lstName->setSelectionMode(QAbstractItemView::SingleSelection);
     auto* chooseLayout = new QVBoxLayout(chooseFrame);
     chooseLayout->setContentsMargins(twipsToPixelsX(120), twipsToPixelsY(60), twipsToPixelsX(120),

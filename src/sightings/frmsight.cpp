@@ -140,6 +140,7 @@ QLayout* FrmSight::buildFrameGrid()
     cmdBtns[Choose] = new QPushButton(QStringLiteral("?"), Frame1);
     // A screen reader would say only "question mark".
     cmdBtns[Choose]->setAccessibleName(QStringLiteral("Choose the bird"));
+    cmdBtns[Choose]->setToolTip(QStringLiteral("Choose the bird"));
     QFont bold = cmdBtns[Choose]->font();
     bold.setBold(true);
     cmdBtns[Choose]->setFont(bold);

@@ -185,6 +185,7 @@ QWidget* FrmStats::buildRegionFrame()
     }
     lstRegion = new QListWidget;
     lstRegion->setObjectName(QStringLiteral("lstRegion"));
+    lstRegion->setAccessibleName(QStringLiteral("Region"));
     lstRegion->setMinimumWidth(lstRegion->fontMetrics().horizontalAdvance(QStringLiteral("United Arab Emirates"))
                                + lstRegion->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * lstRegion->frameWidth() + 8);
     layout->addWidget(lstRegion, 1);

@@ -1,6 +1,7 @@
 // Every window the program opens, walked as a keyboard and screen-reader user meets it:
 // no two controls of a window share an access key, each caption's key takes the focus
-// to its field, and every glyph-only button has a name a screen reader can say.
+// to its field, and every glyph-only button and uncaptioned field has a name a screen
+// reader can say.
 #include "app/frmabout.h"
 #include "app/frmmain.h"
 #include "app/frmrestore.h"
@@ -17,6 +18,12 @@
 #include "transfer/frmimportplan.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -90,7 +97,8 @@ std::map<int, QList<Claim>> accessKeys(QWidget* window)
 }
 
 // The faults a user would meet: two controls of one key, a menu with two entries of one
-// key, a caption showing its '&' because no field is its buddy, a nameless glyph button.
+// key, a caption showing its '&' because no field is its buddy, a glyph button without a
+// name and a tip, a field nothing names.
 QStringList accessFaults(QWidget* window)
 {
     QStringList faults;
@@ -129,8 +137,22 @@ QStringList accessFaults(QWidget* window)
     for (const QAbstractButton* b : own<QAbstractButton>(window)) {
         const QString shown = withoutAccessKeys(b->text());
         const bool glyphOnly = std::none_of(shown.begin(), shown.end(), [](QChar c) { return c.isLetterOrNumber(); });
-        if (b->isVisibleTo(window) && glyphOnly && b->accessibleName().isEmpty())
-            faults << describe(b, b->text()) + QStringLiteral(" has no accessible name");
+        if (b->isVisibleTo(window) && glyphOnly && (b->accessibleName().isEmpty() || b->toolTip().isEmpty()))
+            faults << describe(b, b->text()) + QStringLiteral(" lacks an accessible name or a tip");
+    }
+    // A field a screen reader cannot name: no caption leads to it and it has no name.
+    QSet<const QWidget*> captioned;
+    for (const QLabel* l : own<QLabel>(window))
+        if (l->buddy())
+            captioned << l->buddy();
+    for (const QWidget* f : own<QWidget>(window)) {
+        const bool field = qobject_cast<const QLineEdit*>(f) || qobject_cast<const QComboBox*>(f)
+            || qobject_cast<const QAbstractItemView*>(f) || qobject_cast<const QAbstractSpinBox*>(f)
+            || qobject_cast<const QPlainTextEdit*>(f) || qobject_cast<const QTextEdit*>(f);
+        if (field && f->isVisibleTo(window) && (f->focusPolicy() & Qt::TabFocus) && !captioned.contains(f)
+            && f->accessibleName().isEmpty() && !qobject_cast<const QAbstractSpinBox*>(f->parentWidget())
+            && !qobject_cast<const QComboBox*>(f->parentWidget()))
+            faults << f->objectName() + QStringLiteral(" has neither a caption nor an accessible name");
     }
     return faults;
 }
@@ -168,6 +190,7 @@ private slots:
     void cleanup();
     void windowsKeysAndNames_data();
     void windowsKeysAndNames();
+    void optionKeysLeadOnToTheirBoxes();
 
 private:
     QWidget* open(const QString& which);
@@ -321,6 +344,33 @@ void TestAccessKeys::windowsKeysAndNames()
                  qPrintable(QStringLiteral("%1 leads to %2").arg(describe(label, label->text()),
                                                                  focus ? focus->objectName() : QStringLiteral("nothing"))));
     }
+    QVERIFY2(m_prompts->prompts.isEmpty(), qPrintable(m_prompts->texts().join(u'\n')));
+}
+
+// The life list's options by their keys, then Tab on to the box the option offers.
+void TestAccessKeys::optionKeysLeadOnToTheirBoxes()
+{
+    QWidget* life = open(QStringLiteral("frmLife"));
+    QVERIFY(life);
+    const auto option = [life](const char* name) { return life->findChild<QAbstractButton*>(QLatin1String(name)); };
+    const auto press = [](int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier); };
+    QVERIFY(QApplication::focusWidget() && life->isAncestorOf(QApplication::focusWidget()));
+
+    press(Qt::Key_O);
+    QVERIFY(option("optRegion_1")->isChecked());
+    QCOMPARE(QApplication::focusWidget(), option("optRegion_1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("lstRegion"));
+    QVERIFY(life->findChild<QWidget*>(QStringLiteral("lstRegion"))->isEnabled());
+
+    press(Qt::Key_Y);
+    QVERIFY(option("optType_1")->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtDate"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1995"));
+
+    press(Qt::Key_A);
+    QVERIFY(option("optSort_1")->isChecked());
     QVERIFY2(m_prompts->prompts.isEmpty(), qPrintable(m_prompts->texts().join(u'\n')));
 }
 
