@@ -11,6 +11,7 @@
 #include "common/placement.h"
 #include "common/prompter.h"
 #include "data/errors.h"
+#include "exchange/backup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,8 +42,9 @@ private:
 
 QString newDatabaseText(const QString& file)
 {
-    return QStringLiteral("Sorvi keeps your records in %1. Copy that file to back them up.")
-        .arg(QDir::toNativeSeparators(file));
+    return QStringLiteral("Sorvi keeps your records in %1. It backs them up by itself at the first start of "
+                          "each day, into %2; File > Back Up Now... copies them where you choose.")
+        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(Backups::folder(file)));
 }
 
 FrmSplash::FrmSplash(std::function<QWidget*()> makeMainWindow, int intervalMs)

@@ -41,5 +41,6 @@ private:
 // the real main window. The splash deletes itself when it closes.
 FrmSplash* startUp(const AppPaths& paths, std::function<QWidget*()> makeMainWindow = {});
 
-// The message of a first start in installed mode: where the new database is.
+// The message of a first start in installed mode: where the new database and its
+// backups are.
 QString newDatabaseText(const QString& file);

@@ -85,6 +85,9 @@ private slots:
         const Result r = run(QStringLiteral("sorvi"), {QStringLiteral("--check")});
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QVERIFY(r.out.contains(QStringLiteral("installed")));
+        // The first start says where the records are and where their backups go.
+        QVERIFY2(r.out.contains(QStringLiteral("keeps your records in %1Master.mdb").arg(data())), qPrintable(r.out));
+        QVERIFY2(r.out.contains(data() + QStringLiteral("backups")), qPrintable(r.out));
         QCOMPARE(lines(r, QStringLiteral("Database: ")), QStringList{data() + QStringLiteral("Master.mdb")});
         QCOMPARE(lines(r, QStringLiteral("Help: ")), QStringList{share() + QStringLiteral("Sorvi.hlp")});
         const QStringList templates = lines(r, QStringLiteral("Template: "));
