@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <sqlite3.h>
 
 namespace {
@@ -75,7 +77,7 @@ std::shared_ptr<Database> Database::open(const QString& path, OpenMode mode)
     if (rc != SQLITE_OK)
         db->raise(rc);
     sqlite3_extended_result_codes(db->m_db, 1);
-    sqlite3_busy_timeout(db->m_db, 2000);
+    sqlite3_busy_handler(db->m_db, &Database::waitWhileBusy, db.get());
     if (!registerTextFunctions(db->m_db))
         db->raise(sqlite3_errcode(db->m_db));
     // A larger page cache keeps a lifetime of sightings in memory while the views scan it.
@@ -111,6 +113,28 @@ std::unique_ptr<Database> Database::openReader(const QString& path)
 Database::Database(const QString& path)
     : m_path(path)
 {
+}
+
+int Database::waitWhileBusy(void* database, int attempts)
+{
+    constexpr int stepMs = 5;
+    constexpr int patienceMs = 2000;
+    auto* db = static_cast<Database*>(database);
+    if (attempts == 0)
+        db->m_busySince = 0;
+    // Our own read behind ends by itself: wait for it, however long a cold file takes.
+    if (db->m_readsBehind->load() > 0)
+        db->m_busySince = attempts + 1;
+    else if ((attempts - db->m_busySince) * stepMs >= patienceMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+    return 1;
+}
+
+std::shared_ptr<void> Database::readBehind()
+{
+    ++*m_readsBehind;
+    return std::shared_ptr<void>(nullptr, [reads = m_readsBehind](void*) { --*reads; });
 }
 
 Database::~Database()
@@ -257,8 +281,15 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
+    try {
+        Statement(m_db, QStringLiteral("RELEASE ") + m_name).run();
+    } catch (const SorviError&) {
+        // A commit refused (the file locked by a reader) leaves the changes pending: undone,
+        // so that nothing of them is committed later by another statement.
+        rollback();
+        throw;
+    }
     m_open = false;
-    Statement(m_db, QStringLiteral("RELEASE ") + m_name).run();
 }
 
 void Transaction::rollback()

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <memory>
 
 struct sqlite3;
@@ -63,15 +64,23 @@ public:
 
     sqlite3* handle() const;
 
+    // For a read of this file on a connection of its own (another thread), held until
+    // that read's transaction ends: meanwhile a write on this connection waits for the
+    // read instead of failing as locked after the usual two seconds.
+    std::shared_ptr<void> readBehind();
+
     // Throws the SorviError that matches an SQLite result code and this connection's text.
     [[noreturn]] void raise(int sqliteCode) const;
 
 private:
     explicit Database(const QString& path);
+    static int waitWhileBusy(void* database, int attempts);
     QString m_path;
     sqlite3* m_db = nullptr;
     bool m_readOnly = false;
     bool m_shared = true;
+    std::shared_ptr<std::atomic<int>> m_readsBehind = std::make_shared<std::atomic<int>>(0);
+    int m_busySince = 0;   // the attempt from which the two seconds count
 };
 
 // A transaction as a savepoint: nested ones are allowed. Rolls back unless committed.

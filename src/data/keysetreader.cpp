@@ -4,20 +4,46 @@
 #include "errors.h"
 #include "statement.h"
 
+#include <QFile>
 #include <QObject>
+#include <QScopeGuard>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
-KeysetReader::KeysetReader(const QString& path, const SqlQuery& lastRow, int origins,
+namespace {
+
+// An index read in key order visits its pages all over the file: after a restart each
+// is a wait for the disk. Reading the whole file through beside it turns that into one
+// stream, many times faster; a file already cached costs a copy on another core.
+void readAhead(const QString& path, const std::atomic<bool>& stop)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::vector<char> buffer(1 << 20);
+    while (!stop && ::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+KeysetReader::KeysetReader(Database& database, const SqlQuery& lastRow, int origins,
                            std::function<KeyRows(Database&)> readAll, std::function<void()> arrived)
     : m_result(m_all.get_future()), m_notifier(std::make_unique<QObject>()), m_arrived(std::move(arrived))
 {
     std::future<std::vector<qint64>> first = m_first.get_future();
-    m_thread = std::thread([this, path, lastRow, origins, readAll = std::move(readAll)] {
+    m_thread = std::thread([this, path = database.path(), reading = database.readBehind(), lastRow, origins,
+                            readAll = std::move(readAll)]() mutable {
         try {
             m_all.set_value(run(path, lastRow, origins, readAll));
         } catch (...) {
             m_all.set_exception(std::current_exception());
         }
+        // The read's transaction and connection are closed: writes need not wait any more.
+        reading.reset();
         // Queued to the owner's thread: the owner joins this thread before the notifier goes.
         QMetaObject::invokeMethod(m_notifier.get(), [this] { m_arrived(); }, Qt::QueuedConnection);
     });
@@ -66,6 +92,12 @@ KeyRows KeysetReader::run(const QString& path, const SqlQuery& lastRow, int orig
         }
         m_first.set_value(last);
         firstKnown = true;
+        std::atomic<bool> done = false;
+        std::thread ahead([&] { readAhead(path, done); });
+        const auto endAhead = qScopeGuard([&] {
+            done = true;
+            ahead.join();
+        });
         KeyRows all = readAll(*reader);
         transaction.commit();
         return all;

@@ -31,7 +31,8 @@ struct KeyRows {
 // event loop when the whole keyset is there. The destructor stops the read and waits.
 class KeysetReader {
 public:
-    KeysetReader(const QString& path, const SqlQuery& lastRow, int origins,
+    // database: the program's connection to the file, whose writes wait for this read.
+    KeysetReader(Database& database, const SqlQuery& lastRow, int origins,
                  std::function<KeyRows(Database&)> readAll, std::function<void()> arrived);
     ~KeysetReader();
     KeysetReader(const KeysetReader&) = delete;

@@ -482,7 +482,7 @@ bool Dynaset::openOnLastRow()
     std::unique_ptr<KeysetReader> reader;
     try {
         reader = std::make_unique<KeysetReader>(
-            m_db->path(), lastRow, int(m_origins.size()), [this](Database& db) { return readKeyset(db); }, [this] { rowsArrived(); });
+            *m_db, lastRow, int(m_origins.size()), [this](Database& db) { return readKeyset(db); }, [this] { rowsArrived(); });
     } catch (const SorviError&) {
         // No connection of its own (a locked file): the keyset is read here, in the same order.
         return false;

@@ -6,7 +6,10 @@
 
 #include <QFile>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 
 class TestDatabase : public QObject {
     Q_OBJECT
@@ -16,6 +19,8 @@ private slots:
     void badFiles_data();
     void badFiles();
     void lockedFile();
+    void writeWaitsForReadBehind_data();
+    void writeWaitsForReadBehind();
     void sharedConnectionAndCaseInsensitiveName();
     void failingExecuteChangesNothing();
     void executeRunsOneStatementOnly();
@@ -123,6 +128,45 @@ void TestDatabase::lockedFile()
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     QVERIFY(Database::open(path)->isOpen());
+}
+
+void TestDatabase::writeWaitsForReadBehind_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("a read behind: the write waits") << true;
+    QTest::newRow("another program: the write gives up") << false;
+}
+
+void TestDatabase::writeWaitsForReadBehind()
+{
+    QFETCH(bool, announced);
+    TestAppFolder folder;
+    // A reader on a connection of its own holds the file longer than the usual patience.
+    std::shared_ptr<void> token = announced ? folder.db().readBehind() : nullptr;
+    std::atomic<bool> reading = false;
+    std::thread reader([&, path = folder.databasePath(), token = std::move(token)]() mutable {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(db, "BEGIN; SELECT count(*) FROM Sightings", nullptr, nullptr, nullptr);
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        token.reset();
+    });
+    while (!reading)
+        std::this_thread::yield();
+    int written = -1;
+    int failure = 0;
+    try {
+        written = folder.db().execute(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Country = 'Canada'"));
+    } catch (const SorviError& error) {
+        failure = error.number();
+    }
+    reader.join();
+    QCOMPARE(written, announced ? 3 : -1);
+    QCOMPARE(failure, announced ? 0 : int(ErrFileInUse));
+    QCOMPARE(folder.count(QStringLiteral("SELECT count(*) FROM Sightings WHERE Mark = 'T'")), announced ? 3 : 0);
 }
 
 void TestDatabase::sharedConnectionAndCaseInsensitiveName()
