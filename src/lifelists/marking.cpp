@@ -108,10 +108,23 @@ QStringList regionNames(Database& db, RegionKind kind)
     return level ? regionNames(db, *level) : QStringList();
 }
 
+namespace {
+
+// Marks another program wrote into the sightings' own rows: normally none, and the
+// partial index finds them without reading the table.
+void clearMarksInSightingRows(Database& db)
+{
+    db.execute(QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark IS NOT ''"));
+}
+
+} // namespace
+
 void clearSightingMarks(Database& db)
 {
-    // Same result as clearing every row, but only the few marked rows are written.
-    db.execute(QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark IS NOT ''"));
+    Transaction transaction(db);
+    db.execute(QStringLiteral("DELETE FROM SightingMarks"));
+    clearMarksInSightingRows(db);
+    transaction.commit();
 }
 
 namespace {
@@ -157,7 +170,8 @@ SqlQuery firstSightingsQuery(const RegionChoice& choice)
 SqlQuery firstSightingMarkQuery(const RegionChoice& choice)
 {
     const SqlQuery firsts = firstSightingsQuery(choice);
-    return {QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (") + firsts.text + QLatin1Char(')'),
+    return {QStringLiteral("INSERT OR REPLACE INTO SightingMarks (Sighting_ID, Mark) SELECT Sighting_ID, 'T' FROM (")
+                + firsts.text + QLatin1Char(')'),
             firsts.parameters};
 }
 
@@ -174,13 +188,14 @@ void replaceFirstSightingMarks(Database& db, const RegionChoice& choice)
     // are not written, so their pages are neither journalled nor written back.
     Transaction transaction(db);
     const SqlQuery firsts = firstSightingsQuery(choice);
+    clearMarksInSightingRows(db);
     db.execute(QStringLiteral("CREATE TEMP TABLE sorvi_firsts (id INTEGER PRIMARY KEY)"));
     db.execute(QStringLiteral("INSERT INTO temp.sorvi_firsts ") + firsts.text, firsts.parameters);
-    db.execute(QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark IS NOT '' "
-                              "AND Sighting_ID NOT IN (SELECT id FROM temp.sorvi_firsts)"));
     // Mark compares without case: "t" is no "T" here.
-    db.execute(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (SELECT id FROM temp.sorvi_firsts) "
-                              "AND Mark IS NOT 'T' COLLATE BINARY"));
+    db.execute(QStringLiteral("DELETE FROM SightingMarks WHERE Mark IS NOT 'T' COLLATE BINARY "
+                              "OR Sighting_ID NOT IN (SELECT id FROM temp.sorvi_firsts)"));
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO SightingMarks (Sighting_ID, Mark) "
+                              "SELECT id, 'T' FROM temp.sorvi_firsts"));
     db.execute(QStringLiteral("DROP TABLE temp.sorvi_firsts"));
     transaction.commit();
 }
@@ -222,11 +237,10 @@ SqlQuery regionSightingsQuery(const RegionChoice& choice)
 
 SqlQuery regionSightingMarkQuery(const RegionChoice& choice)
 {
-    // The rows are found through the region's index, then written in key order: written
-    // in index order instead, every row is a jump to another page (3 times slower when
-    // half the table is marked).
+    // Added in key order: each page of SightingMarks is written once.
     const SqlQuery rows = regionSightingsQuery(choice);
-    return {QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (") + rows.text + QLatin1Char(')'),
+    return {QStringLiteral("INSERT OR REPLACE INTO SightingMarks (Sighting_ID, Mark) SELECT Sighting_ID, 'T' FROM (")
+                + rows.text + QStringLiteral(") ORDER BY Sighting_ID"),
             rows.parameters};
 }
 
@@ -239,18 +253,18 @@ void markRegionSightings(Database& db, const RegionChoice& choice)
 void replaceRegionSightingMarks(Database& db, const RegionChoice& choice)
 {
     Transaction transaction(db);
+    clearMarksInSightingRows(db);
     SqlParameters params;
     const QString region = sightingCondition(choice, params);
-    // Only the marked rows are read (their index); "IS NOT 1" clears a row whose
-    // condition is NULL as well. The whole world leaves no row outside.
-    if (!region.isEmpty())
-        db.execute(QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark IS NOT '' AND (") + region
-                       + QStringLiteral(") IS NOT 1"),
-                   params.values);
+    // One look-up by key per marked sighting; a mark whose sighting is gone goes too.
     // Mark compares without case: "t" is no "T" here.
+    db.execute(QStringLiteral("DELETE FROM SightingMarks WHERE Mark IS NOT 'T' COLLATE BINARY OR NOT EXISTS "
+                              "(SELECT 1 FROM Sightings WHERE Sightings.Sighting_ID = SightingMarks.Sighting_ID")
+                   + (region.isEmpty() ? QString() : QStringLiteral(" AND ") + region) + QStringLiteral(")"),
+               params.values);
     const SqlQuery rows = regionSightingsQuery(choice);
-    db.execute(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (") + rows.text
-                   + QStringLiteral(") AND Mark IS NOT 'T' COLLATE BINARY"),
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO SightingMarks (Sighting_ID, Mark) SELECT Sighting_ID, 'T' FROM (")
+                   + rows.text + QStringLiteral(") ORDER BY Sighting_ID"),
                rows.parameters);
     transaction.commit();
 }

@@ -29,8 +29,13 @@ int listYear(const QString& yearText);
 // regionNames() of the kind's table; World and USA/Canada have none. Throws SorviError.
 QStringList regionNames(Database& db, RegionKind kind);
 
-// Sets Sightings.Mark to "" on every row that holds anything else (only those are
-// written; NULL stays NULL). All or nothing. Throws SorviError.
+// A sighting's mark, as the report views show it, is its SightingMarks row when it has
+// one, else its own Sightings.Mark. The functions below write SightingMarks and leave ""
+// in every Sightings.Mark that held anything else, so a marking run writes a small table
+// instead of most pages of Sightings.
+
+// Clears every sighting's mark: SightingMarks emptied, "" in every Sightings.Mark that
+// held anything else (only those rows are written). All or nothing. Throws SorviError.
 void clearSightingMarks(Database& db);
 
 // The detailed life list's marks: "T" on the first sighting of each bird among the
@@ -40,13 +45,14 @@ void clearSightingMarks(Database& db);
 void markFirstSightings(Database& db, const RegionChoice& choice);
 
 // The end state of clearSightingMarks() followed by markFirstSightings(): "T" on the
-// first sightings of the choice, "" on every other row that held anything (NULL stays
-// NULL). Writes only the rows whose mark changes. All or nothing. Throws SorviError.
+// first sightings of the choice and no other mark. Writes only the marks that change.
+// All or nothing. Throws SorviError.
 void replaceFirstSightingMarks(Database& db, const RegionChoice& choice);
 
 // The same marks by one pass over the chosen sightings in Bird_ID, Date order with one
-// row update per bird. Slower; kept as the reference the set-based statement is tested
-// against. Marks written before a failure are kept. Throws SorviError.
+// update of Sightings.Mark per bird, the way marks were kept in the sightings' own rows.
+// Slower; kept as the reference the set-based statement is tested against. Marks
+// written before a failure are kept. Throws SorviError.
 void markFirstSightingsByWalk(Database& db, const RegionChoice& choice);
 
 // The statement markFirstSightings() runs, for checking its query plan.
@@ -62,8 +68,8 @@ void markRegionSightings(Database& db, const RegionChoice& choice);
 SqlQuery regionSightingMarkQuery(const RegionChoice& choice);
 
 // The end state of clearSightingMarks() followed by markRegionSightings(), writing only
-// the rows whose mark changes: a summary run again writes nothing, one after a life list
-// only that list's marks outside the region and the region's rows without "T".
+// the marks that change: a summary run again writes nothing, one after a life list
+// removes that list's marks outside the region and adds the region's others.
 // All or nothing. Throws SorviError.
 void replaceRegionSightingMarks(Database& db, const RegionChoice& choice);
 

@@ -23,7 +23,7 @@ namespace {
 Ids markedSightings(const TestAppFolder& app)
 {
     Ids ids;
-    for (const QString& id : app.column(QStringLiteral("SELECT Sighting_ID FROM Sightings WHERE Mark = 'T' ORDER BY Sighting_ID")))
+    for (const QString& id : app.column(QStringLiteral("SELECT Sighting_ID FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = 'T' ORDER BY Sighting_ID")))
         ids << id.toInt();
     return ids;
 }
@@ -365,7 +365,7 @@ void TestFrmLife::firstSightings()
 
     QCOMPARE(prompts.texts(), QStringList{});
     QCOMPARE(markedSightings(app), marked);
-    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = ''")), 14 - int(marked.size()));
+    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = ''")), 14 - int(marked.size()));
     QCOMPARE(reports.runs.size(), 1);
     const ReportRun& run = reports.runs[0];
     QCOMPARE(run.reportFileName, app.folder() + templateName);

@@ -16,7 +16,7 @@ namespace {
 Ids markedSightings(const TestAppFolder& app)
 {
     Ids ids;
-    for (const QString& id : app.column(QStringLiteral("SELECT Sighting_ID FROM Sightings WHERE Mark = 'T' ORDER BY Sighting_ID")))
+    for (const QString& id : app.column(QStringLiteral("SELECT Sighting_ID FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = 'T' ORDER BY Sighting_ID")))
         ids << id.toInt();
     return ids;
 }

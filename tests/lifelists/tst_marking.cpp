@@ -24,7 +24,8 @@ RegionChoice region(RegionKind kind, const QString& name = QString(), std::optio
 Ids markedSightings(const TestAppFolder& app)
 {
     Ids ids;
-    for (const QString& id : app.column(QStringLiteral("SELECT Sighting_ID FROM Sightings WHERE Mark = 'T' ORDER BY Sighting_ID")))
+    for (const QString& id : app.column(QStringLiteral("SELECT Sighting_ID FROM ") + sightingsWithMarks()
+                                        + QStringLiteral(" WHERE Mark = 'T' ORDER BY Sighting_ID")))
         ids << id.toInt();
     return ids;
 }
@@ -33,7 +34,8 @@ Ids markedSightings(const TestAppFolder& app)
 QStringList storedMarks(Database& db)
 {
     QStringList marks;
-    Statement rows(db, QStringLiteral("SELECT Sighting_ID || ':' || quote(Mark) FROM Sightings ORDER BY Sighting_ID"));
+    Statement rows(db, QStringLiteral("SELECT Sighting_ID || ':' || quote(Mark) FROM ") + sightingsWithMarks()
+                           + QStringLiteral(" ORDER BY Sighting_ID"));
     while (rows.next())
         marks << rows.value(0).toString();
     return marks;
@@ -45,6 +47,17 @@ void leaveOldMarks(Database& db)
 {
     db.execute(QStringLiteral("UPDATE Sightings SET Mark = CASE Sighting_ID % 7 WHEN 0 THEN 'T' WHEN 1 THEN 't' "
                             "WHEN 2 THEN 'x' WHEN 3 THEN NULL ELSE '' END WHERE Sighting_ID % 5 = 0"));
+}
+
+// Counts in temp.writes every row written for a mark: in SightingMarks or Sightings.Mark.
+void countMarkWrites(const TestAppFolder& app)
+{
+    app.exec(QStringLiteral("CREATE TEMP TABLE writes (n INTEGER)"));
+    app.exec(QStringLiteral("INSERT INTO writes VALUES (0)"));
+    for (const char* write : {"UPDATE OF Mark ON main.Sightings", "INSERT ON main.SightingMarks",
+                              "UPDATE ON main.SightingMarks", "DELETE ON main.SightingMarks"})
+        app.exec(QStringLiteral("CREATE TEMP TRIGGER \"count %1\" AFTER %1 BEGIN UPDATE writes SET n = n + 1; END")
+                     .arg(QLatin1String(write)));
 }
 
 QStringList birdsMarked(const TestAppFolder& app, const QString& flag)
@@ -174,15 +187,15 @@ void TestMarking::firstSightings()
     markFirstSightings(app.db(), choice);
     QCOMPARE(markedSightings(app), expected);
     // Every other sighting holds the empty text.
-    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = ''")), 14 - int(expected.size()));
+    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = ''")), 14 - int(expected.size()));
 
     // From other leftovers ("t" on a first sighting, other text) to the same marks.
     app.exec(QStringLiteral("UPDATE Sightings SET Mark = 't' WHERE Sighting_ID IN (1, 8)"));
     app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'x' WHERE Sighting_ID IN (3, 14)"));
     replaceFirstSightingMarks(app.db(), choice);
     QCOMPARE(markedSightings(app), expected);
-    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T' COLLATE BINARY")), int(expected.size()));
-    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = ''")), 14 - int(expected.size()));
+    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = 'T' COLLATE BINARY")), int(expected.size()));
+    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = ''")), 14 - int(expected.size()));
 }
 
 void TestMarking::undatedSightings_data()
@@ -247,12 +260,12 @@ void TestMarking::setBasedMatchesWalkOnGeneratedData()
         });
         QVERIFY2(markedSightings(app) == byWalk, what.constData());
         // One mark per bird of the region, never on bird 0.
-        QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T' AND Bird_ID = 0")), 0);
-        QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T'")),
-                 app.count(QStringLiteral("SELECT COUNT(DISTINCT Bird_ID) FROM Sightings WHERE Mark = 'T'")));
+        QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = 'T' AND Bird_ID = 0")), 0);
+        QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = 'T'")),
+                 app.count(QStringLiteral("SELECT COUNT(DISTINCT Bird_ID) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = 'T'")));
         // Over the world, an undated first sighting belongs to a bird never seen on a date.
         if (choice.kind == RegionKind::World && !choice.year)
-            QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings m WHERE m.Mark = 'T' AND m.Date IS NULL "
+            QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" m WHERE m.Mark = 'T' AND m.Date IS NULL "
                                               "AND EXISTS (SELECT 1 FROM Sightings d WHERE d.Bird_ID = m.Bird_ID "
                                               "AND d.Date IS NOT NULL)")),
                      0);
@@ -274,11 +287,7 @@ void TestMarking::replacingMarksGivesTheFixedStepsResult()
         leaveOldMarks(*db);
     }
     QCOMPARE(storedMarks(app.db()), storedMarks(*fixed));
-    // Counts the rows whose mark is written.
-    app.exec(QStringLiteral("CREATE TEMP TABLE writes (n INTEGER)"));
-    app.exec(QStringLiteral("INSERT INTO writes VALUES (0)"));
-    app.exec(QStringLiteral("CREATE TEMP TRIGGER count_writes AFTER UPDATE OF Mark ON main.Sightings "
-                            "BEGIN UPDATE writes SET n = n + 1; END"));
+    countMarkWrites(app);
 
     // Lists after one another, the same one twice, and back to the first.
     const QList<RegionChoice> runs = {region(RegionKind::World), region(RegionKind::Country, QStringLiteral("USA"), 2004),
@@ -296,15 +305,17 @@ void TestMarking::replacingMarksGivesTheFixedStepsResult()
         });
         const QStringList after = storedMarks(app.db());
         QVERIFY2(after == storedMarks(*fixed), what.constData());
-        // Only rows whose mark changed were written: none when a list runs again.
+        // Only marks that changed were written: none when a list runs again. The first
+        // run also takes the marks other programs left out of the sightings' rows.
         int differing = 0;
         for (int r = 0; r < after.size(); ++r)
             differing += after[r] != before[r] ? 1 : 0;
-        QCOMPARE(app.count(QStringLiteral("SELECT n FROM writes")), differing);
+        if (i > 0)
+            QCOMPARE(app.count(QStringLiteral("SELECT n FROM writes")), differing);
         if (i == 3)
             QCOMPARE(differing, 0);
     }
-    QVERIFY(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T'")) > 100);
+    QVERIFY(app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = 'T'")) > 100);
 }
 
 void TestMarking::replacingRegionMarksGivesTheFixedStepsResult()
@@ -318,10 +329,7 @@ void TestMarking::replacingRegionMarksGivesTheFixedStepsResult()
         fillGenerated(*db, 20000);
         leaveOldMarks(*db);
     }
-    app.exec(QStringLiteral("CREATE TEMP TABLE writes (n INTEGER)"));
-    app.exec(QStringLiteral("INSERT INTO writes VALUES (0)"));
-    app.exec(QStringLiteral("CREATE TEMP TRIGGER count_writes AFTER UPDATE OF Mark ON main.Sightings "
-                            "BEGIN UPDATE writes SET n = n + 1; END"));
+    countMarkWrites(app);
     struct Run {
         bool summary;
         RegionChoice choice;
@@ -354,15 +362,17 @@ void TestMarking::replacingRegionMarksGivesTheFixedStepsResult()
         }
         const QStringList after = storedMarks(app.db());
         QVERIFY2(after == storedMarks(*fixed), what.constData());
-        // Only rows whose mark changed were written: none when a summary runs again.
+        // Only marks that changed were written: none when a summary runs again. The
+        // first run also takes the marks other programs left out of the sightings' rows.
         int differing = 0;
         for (int r = 0; r < after.size(); ++r)
             differing += after[r] != before[r] ? 1 : 0;
-        QCOMPARE(app.count(QStringLiteral("SELECT n FROM writes")), differing);
+        if (i > 0)
+            QCOMPARE(app.count(QStringLiteral("SELECT n FROM writes")), differing);
         if (i == 1)
             QCOMPARE(differing, 0);
     }
-    QVERIFY(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T'")) > 100);
+    QVERIFY(app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = 'T'")) > 100);
 }
 
 void TestMarking::statementsUseIndexes_data()
@@ -395,6 +405,9 @@ void TestMarking::statementsUseIndexes()
     QVERIFY2(plan.filter(QStringLiteral("TEMP B-TREE")).size() <= 1, qPrintable(text));
 
     // The summary's statement for the same region reads through an index too.
+    // (The world life summary marks nothing.)
+    if (choice.kind == RegionKind::World && !choice.year)
+        return;
     const QString summary = queryPlan(app.db(), regionSightingMarkQuery(choice)).join(QLatin1Char('\n'));
     QVERIFY2(!summary.contains(QStringLiteral("SCAN Sightings")), qPrintable(summary));
 }
@@ -402,15 +415,16 @@ void TestMarking::statementsUseIndexes()
 void TestMarking::clearingTouchesOnlyMarkedRows()
 {
     TestAppFolder app;
-    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (3, 7)"));
+    markRegionSightings(app.db(), region(RegionKind::Country, QStringLiteral("Canada")));
+    QCOMPARE(markedSightings(app), (Ids{3, 4, 12}));
     app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'x' WHERE Sighting_ID = 9"));
     // A database written by another program may hold no mark at all: it is cleared too.
     app.exec(QStringLiteral("UPDATE Sightings SET Mark = NULL WHERE Sighting_ID = 11"));
     const int before = app.scalar(QStringLiteral("SELECT total_changes()")).toInt();
     clearSightingMarks(app.db());
-    // Only the four marked rows were written.
-    QCOMPARE(app.scalar(QStringLiteral("SELECT total_changes()")).toInt() - before, 4);
-    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = ''")), 14);
+    // Only the three marks and the two rows holding something else were written.
+    QCOMPARE(app.scalar(QStringLiteral("SELECT total_changes()")).toInt() - before, 5);
+    QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = ''")), 14);
     const QString plan = queryPlan(app.db(), {QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark IS NOT ''")})
                              .join(QLatin1Char('\n'));
     QVERIFY2(plan.contains(QStringLiteral("Sightings_Marked")), qPrintable(plan));

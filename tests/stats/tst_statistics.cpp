@@ -71,14 +71,14 @@ int marksAfter(const TestAppFolder& app, const RegionChoice& choice, std::option
         markFirstSightings(app.db(), choice);
     });
     if (!inYear)
-        return app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T'"));
-    return app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark = 'T' AND Date BETWEEN ?1 AND ?2"),
+        return app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = 'T'"));
+    return app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = 'T' AND Date BETWEEN ?1 AND ?2"),
                      {QDate(*inYear, 1, 1), QDate(*inYear, 12, 31)});
 }
 
 QStringList storedMarks(const TestAppFolder& app)
 {
-    return app.column(QStringLiteral("SELECT Sighting_ID || ':' || quote(Mark) FROM Sightings ORDER BY Sighting_ID"));
+    return app.column(QStringLiteral("SELECT Sighting_ID || ':' || quote(Mark) FROM ") + sightingsWithMarks() + QStringLiteral(" ORDER BY Sighting_ID"));
 }
 
 // The Sighting_IDs of the sighting view under a drill's query, and of the sighting
@@ -272,8 +272,8 @@ void TestStatistics::agreesWithLifeListMarks()
             // The drill-down's sightings are the life list's own marked rows.
             marksAfter(app, lifeListChoice(r));
             QList<qlonglong> marked;
-            for (const QString& id : app.column(QStringLiteral("SELECT Sighting_ID FROM Sightings WHERE Mark = 'T' "
-                                                               "AND Date BETWEEN ?1 AND ?2 ORDER BY 1"),
+            for (const QString& id : app.column(QStringLiteral("SELECT Sighting_ID FROM ") + sightingsWithMarks()
+                                                    + QStringLiteral(" WHERE Mark = 'T' AND Date BETWEEN ?1 AND ?2 ORDER BY 1"),
                                                 {QDate(y.year, 1, 1), QDate(y.year, 12, 31)}))
                 marked << id.toLongLong();
             QVERIFY2(lifers == marked, qPrintable(at));

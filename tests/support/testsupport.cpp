@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "data/errors.h"
 #include "data/schema.h"
+#include "data/schemascripts.h"
 #include "data/statement.h"
 
 #include <QDir>
@@ -38,6 +39,28 @@ void buildTestDatabase(const QString& path, TestAppFolder::Data data)
     runScript(db, Schema::creationScript());
     if (data == TestAppFolder::Data::Fixture)
         runScript(db, readFile(QStringLiteral(SORVI_FIXTURE_FILE)));
+    sqlite3_close(db);
+}
+
+QString sightingsWithMarks()
+{
+    return QStringLiteral("(SELECT s.Sighting_ID, s.Bird_ID, s.Date, COALESCE(m.Mark, s.Mark) AS Mark "
+                          "FROM Sightings s LEFT JOIN SightingMarks m ON m.Sighting_ID = s.Sighting_ID)");
+}
+
+void buildOlderTestDatabase(const QString& path, int version)
+{
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        qFatal("cannot create %s", qPrintable(path));
+    QByteArray script = baseSchemaScript();
+    for (const SchemaStep& step : upgradeScripts()) {
+        if (step.version <= version)
+            script += '\n' + QByteArray(step.script);
+    }
+    runScript(db, script + "\nPRAGMA user_version = " + QByteArray::number(version) + ";\n");
+    runScript(db, readFile(QStringLiteral(SORVI_FIXTURE_FILE)));
     sqlite3_close(db);
 }
 

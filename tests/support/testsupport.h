@@ -34,8 +34,15 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Every sighting's Sighting_ID, Bird_ID and Date with the mark the reports see (its
+// SightingMarks row, else its own Sightings.Mark): a table expression to read FROM.
+QString sightingsWithMarks();
+
 // Builds a database file at path from the schema (and the fixture unless Empty).
 void buildTestDatabase(const QString& path, TestAppFolder::Data data);
+
+// The same as an older Sorvi made it: the schema up to version (its stamp) and the fixture.
+void buildOlderTestDatabase(const QString& path, int version);
 
 // Records every message box and beep, answering from a script (OK when it runs out).
 // Installs itself as the prompter for its lifetime.
