@@ -14,7 +14,7 @@ namespace {
 QSet<qlonglong> markedSightings(Database& db)
 {
     QSet<qlonglong> ids;
-    Statement rows(db, QStringLiteral("SELECT Sighting_ID FROM Sightings WHERE Mark = 'T'"));
+    Statement rows(db, QStringLiteral("SELECT Sighting_ID FROM AllSightings WHERE Mark = 'T'"));
     while (rows.next())
         ids.insert(rows.value(0).toLongLong());
     return ids;
