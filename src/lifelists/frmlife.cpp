@@ -54,7 +54,7 @@ FrmLife::FrmLife(QWidget* parent)
     auto* sortLayout = new QVBoxLayout(sortFrame);
     optSort[2] = optionButton(QStringLiteral("optSort"), 2, QStringLiteral("Chec&klist Order"), m_sorts);
     optSort[1] = optionButton(QStringLiteral("optSort"), 1, QStringLiteral("By D&ate"), m_sorts);
-    optSort[0] = optionButton(QStringLiteral("optSort"), 0, QStringLiteral("By &Name"), m_sorts);
+    optSort[0] = optionButton(QStringLiteral("optSort"), 0, QStringLiteral("By Na&me"), m_sorts);
     for (int index : {2, 1, 0})
         sortLayout->addWidget(optSort[index]);
 

@@ -85,13 +85,14 @@ QGroupBox* regionFrame(QButtonGroup* group, std::array<QRadioButton*, 5>& option
 {
     auto* frame = new QGroupBox(QStringLiteral("Region"));
     frame->setObjectName(QStringLiteral("fraRegion"));
-    // The options' keys, with the list types' (L, Y), the sorts' and views' (K, A, N, I, B)
-    // and the buttons' (S, C), are each window's own; Tab goes on from the option to the list.
+    // The region options' keys are the statistics window's too; with the list types' (L, Y),
+    // the sorts' and views' (K, A, M, I, B) and the buttons' (S, C) each window's own. Tab
+    // goes on from the option to the list.
     auto* optionColumn = new QVBoxLayout;
     const std::array<std::pair<RegionKind, QString>, 5> regions = {{
-        {RegionKind::World, QStringLiteral("&World")},
+        {RegionKind::World, QStringLiteral("W&orld")},
         {RegionKind::UsaCanada, QStringLiteral("&USA/Canada")},
-        {RegionKind::Country, QStringLiteral("C&ountry")},
+        {RegionKind::Country, QStringLiteral("Cou&ntry")},
         {RegionKind::State, QStringLiteral("State/Pro&v")},
         {RegionKind::County, QStringLiteral("County/&Dist.")},
     }};

@@ -356,7 +356,7 @@ void TestAccessKeys::optionKeysLeadOnToTheirBoxes()
     const auto press = [](int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier); };
     QVERIFY(QApplication::focusWidget() && life->isAncestorOf(QApplication::focusWidget()));
 
-    press(Qt::Key_O);
+    press(Qt::Key_N);
     QVERIFY(option("optRegion_1")->isChecked());
     QCOMPARE(QApplication::focusWidget(), option("optRegion_1"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
