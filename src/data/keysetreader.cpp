@@ -7,11 +7,32 @@
 #include <QFile>
 #include <QObject>
 #include <QScopeGuard>
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
+
+// True when nine in ten of the file's pages are in the page cache already.
+bool mostlyCached(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size <= 0)
+        return false;
+    const size_t size = size_t(info.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED)
+        return false;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    const bool known = ::mincore(map, size, resident.data()) == 0;
+    ::munmap(map, size);
+    const auto cached = std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+    return known && size_t(cached) * 10 >= resident.size() * 9;
+}
 
 // An index read in key order visits its pages all over the file: after a restart each
 // is a wait for the disk. Reading the whole file through beside it turns that into one
@@ -21,6 +42,10 @@ void readAhead(const QString& path, const std::atomic<bool>& stop)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
+    if (mostlyCached(fd)) {
+        ::close(fd);
+        return;
+    }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     std::vector<char> buffer(1 << 20);
     while (!stop && ::read(fd, buffer.data(), buffer.size()) > 0) {

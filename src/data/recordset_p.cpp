@@ -377,17 +377,23 @@ std::optional<QStringList> Dynaset::valuesWithoutRow(Database& db, int fromOrigi
     return values;
 }
 
-KeyRows Dynaset::readKeyset(Database& db) const
+KeyRows Dynaset::readKeyset(Database& db, bool long_) const
 {
     // One read transaction: the check that allows leaving out a join holds for the read.
     Transaction transaction(db);
     QStringList aliases;
     for (size_t o = 0; o < m_origins.size(); ++o)
         aliases << keyAlias(int(o));
-    auto keys = std::make_unique<Statement>(
-        db, QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_injected + QLatin1Char(')'),
-        m_parameters);
-    bool tried = false;
+    std::unique_ptr<Statement> keys;
+    if (long_) {
+        if (const auto withoutJoin = keysetWithoutJoin(db))
+            keys = std::make_unique<Statement>(db, *withoutJoin, m_parameters);
+    }
+    if (!keys)
+        keys = std::make_unique<Statement>(
+            db, QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_injected + QLatin1Char(')'),
+            m_parameters);
+    bool tried = long_;
     const int origins = int(m_origins.size());
     KeyRows read;
     while (keys->next()) {
@@ -482,7 +488,7 @@ bool Dynaset::openOnLastRow()
     std::unique_ptr<KeysetReader> reader;
     try {
         reader = std::make_unique<KeysetReader>(
-            *m_db, lastRow, int(m_origins.size()), [this](Database& db) { return readKeyset(db); }, [this] { rowsArrived(); });
+            *m_db, lastRow, int(m_origins.size()), [this](Database& db) { return readKeyset(db, true); }, [this] { rowsArrived(); });
     } catch (const SorviError&) {
         // No connection of its own (a locked file): the keyset is read here, in the same order.
         return false;

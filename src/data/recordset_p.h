@@ -76,7 +76,8 @@ private:
     std::optional<JoinShape> joinShape() const;
     std::optional<QString> keysetWithoutJoin(Database& db) const;
     std::optional<QStringList> valuesWithoutRow(Database& db, int fromOrigin, const QString& column, int toOrigin) const;
-    KeyRows readKeyset(Database& db) const;
+    // long: the set is known to be long, so leaving out a join is tried before any row.
+    KeyRows readKeyset(Database& db, bool long_ = false) const;
     void adoptKeys(KeyRows rows);
     bool openOnLastRow();
     const QVariantList& row(int position) const;
