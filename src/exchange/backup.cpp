@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,12 +91,89 @@ QString copyPages(sqlite3* source, sqlite3* destination)
     return QString();
 }
 
-// Copies source to target by way of "<target>.part", renamed when complete.
-void writeCopy(sqlite3* source, const QString& target)
+// Runs one statement on a raw connection; false when it fails.
+bool exec(sqlite3* db, const char* sql)
 {
-    const QString part = target + QStringLiteral(".part");
-    if (QFileInfo::exists(part) && !QFile::remove(part))
-        fail(QStringLiteral("The backup to '%1' failed: '%2' is in the way.").arg(native(target), native(part)));
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The file behind source when its bytes alone are the whole database: a file of its own,
+// no write transaction open on this connection and a rollback journal (a write-ahead log
+// holds committed pages outside the file). Empty otherwise.
+QString plainFileOf(sqlite3* source)
+{
+    const char* file = sqlite3_db_filename(source, "main");
+    if (!file || !*file || !sqlite3_get_autocommit(source))
+        return QString();
+    sqlite3_stmt* stmt = nullptr;
+    QString mode;
+    if (sqlite3_prepare_v2(source, "PRAGMA main.journal_mode", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))).toLower();
+    sqlite3_finalize(stmt);
+    if (mode == QLatin1String("wal") || mode.isEmpty())
+        return QString();
+    return QString::fromUtf8(file);
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(strerror(errno));
+}
+
+// The bytes of from into the new file to, flushed to disk; the kernel copies them where
+// it can (not across some file systems). Returns the failure text.
+QString copyBytes(const QString& from, const QString& to)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return out.errorString();
+    const qint64 size = in.size();
+    qint64 done = 0;
+    bool kernel = true;
+    QByteArray chunk;
+    while (done < size) {
+        const qint64 want = std::min<qint64>(size - done, qint64(1) << 24);
+        qint64 n = -1;
+        if (kernel) {
+            n = copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(want), 0);
+            if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                kernel = false;
+                continue;
+            }
+        } else {
+            chunk.resize(qsizetype(want));
+            n = pread(in.handle(), chunk.data(), size_t(want), done);
+            if (n > 0 && write(out.handle(), chunk.constData(), size_t(n)) != n)
+                return systemError();
+        }
+        if (n < 0)
+            return systemError();
+        if (n == 0)
+            return QStringLiteral("the file ended early");
+        done += n;
+    }
+    if (fdatasync(out.handle()) != 0)
+        return systemError();
+    return QString();
+}
+
+// A plain copy of the file under a read lock, which keeps every writer out until it is
+// done: the same pages the online backup would write, at the speed of the disk.
+QString copyFile(sqlite3* source, const QString& file, const QString& part)
+{
+    if (!exec(source, "BEGIN"))
+        return QString::fromUtf8(sqlite3_errmsg(source));
+    const QString error = exec(source, "SELECT count(*) FROM sqlite_master") ? copyBytes(file, part)
+                                                                          : QString::fromUtf8(sqlite3_errmsg(source));
+    exec(source, "COMMIT");
+    return error;
+}
+
+QString copyWithEngine(sqlite3* source, const QString& part)
+{
     sqlite3* destination = nullptr;
     const QByteArray name = part.toUtf8();
     QString error;
@@ -102,6 +182,17 @@ void writeCopy(sqlite3* source, const QString& target)
     else
         error = copyPages(source, destination);
     sqlite3_close_v2(destination);
+    return error;
+}
+
+// Copies source to target by way of "<target>.part", renamed when complete.
+void writeCopy(sqlite3* source, const QString& target)
+{
+    const QString part = target + QStringLiteral(".part");
+    if (QFileInfo::exists(part) && !QFile::remove(part))
+        fail(QStringLiteral("The backup to '%1' failed: '%2' is in the way.").arg(native(target), native(part)));
+    const QString file = plainFileOf(source);
+    const QString error = file.isEmpty() ? copyWithEngine(source, part) : copyFile(source, file, part);
     if (!error.isEmpty()) {
         QFile::remove(part);
         QFile::remove(part + QStringLiteral("-journal"));

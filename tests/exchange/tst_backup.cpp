@@ -48,6 +48,7 @@ private slots:
     void copiesAreNamedListedAndPruned();
     void dailyAtMostOnceADay();
     void failedBackupKeepsThePreviousCopy();
+    void copyHoldsWhatTheWriteAheadLogHolds();
     void restoreRoundTrip();
     void restoreRefusesAFileThatIsNotSorvis();
     void damagedFileIsReplacedAndKeptAside();
@@ -165,6 +166,20 @@ void TstBackup::failedBackupKeepsThePreviousCopy()
     // Nor is the database itself a backup target.
     QCOMPARE(errorOf([&] { Backups::backUpTo(app.db(), app.databasePath()); }), int(ErrBackup));
     QCOMPARE(app.count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'Sightings'")), 1);
+}
+
+void TstBackup::copyHoldsWhatTheWriteAheadLogHolds()
+{
+    TestAppFolder app;
+    const int sightings = app.count(QStringLiteral("SELECT count(*) FROM Sightings"));
+    // Committed rows that are still only in the log, not in the file.
+    QCOMPARE(sqlite3_exec(app.db().handle(), "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    app.exec(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date) VALUES (1, '2026-12-21')"));
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("mine.mdb"));
+    Backups::backUpTo(app.db(), target);
+    QCOMPARE(sightingsIn(target), sightings + 1);
 }
 
 void TstBackup::restoreRoundTrip()
