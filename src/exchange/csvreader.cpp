@@ -13,9 +13,11 @@ QList<CsvRecord> parseCsv(const QString& text, const QString& fileName)
     const qsizetype n = text.size();
     qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;   // a byte-order mark is no text
     int line = 1;
+    qsizetype width = 0;   // of the record before: most files have one width throughout
     while (i < n) {
         CsvRecord record;
         record.line = line;
+        record.fields.reserve(width);
         // One record: fields up to a line break outside quotes, or the end.
         for (;;) {
             QString field;
@@ -65,8 +67,10 @@ QList<CsvRecord> parseCsv(const QString& text, const QString& fileName)
             ++i;
         ++line;
         // A line with nothing on it is no record.
-        if (!(record.fields.size() == 1 && record.fields.front().isEmpty()))
+        if (!(record.fields.size() == 1 && record.fields.front().isEmpty())) {
+            width = record.fields.size();
             records.append(std::move(record));
+        }
     }
     return records;
 }

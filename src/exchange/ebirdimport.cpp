@@ -4,13 +4,14 @@
 #include "exchangeerror.h"
 
 #include "data/database.h"
-#include "data/datetext.h"
 #include "data/schema.h"
 #include "data/statement.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <QStringEncoder>
+#include <string>
 #include <sqlite3.h>
 
 namespace {
@@ -27,6 +28,7 @@ QString withoutForm(const QString& name)
     return at > 0 ? name.left(at).trimmed() : name;
 }
 
+// How EbirdKeys knows an observation: its checklist and name, folded, joined by U+001F.
 QString observationKey(const EbirdRow& row)
 {
     return fold(row.value(EbirdField::SubmissionId)) + QChar(0x1f) + fold(row.value(EbirdField::ScientificName));
@@ -119,15 +121,20 @@ public:
     {
         if (code.isEmpty())
             return code;
+        if (auto seen = m_resolved.constFind(code); seen != m_resolved.cend())
+            return *seen;
+        QString name = code;
         if (auto it = m_names.constFind(fold(code)); it != m_names.cend())
-            return *it;
-        if (!m_unnamed.contains(code))
+            name = *it;
+        else if (!m_unnamed.contains(code))
             m_unnamed.append(code);
-        return code;
+        m_resolved.insert(code, name);
+        return name;
     }
 
 private:
     QHash<QString, QString> m_names;
+    QHash<QString, QString> m_resolved;   // the file's codes met so far
     QStringList& m_unnamed;
 };
 
@@ -205,11 +212,79 @@ QStringList dropSightingIndexes(Database& db)
     return statements;
 }
 
-void bindText(Statement& statement, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(statement.handle(), index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
+// The UTF-8 of the texts one row binds, written into one buffer that lives until the
+// row's statements have run: a hundred thousand rows of separate conversions would
+// allocate millions of times.
+class RowTexts {
+public:
+    // Room for texts of units UTF-16 units in all; earlier bindings end here.
+    void start(qsizetype units)
+    {
+        const size_t need = size_t(units) * 3 + kDateLength;
+        if (m_bytes.size() < need)
+            m_bytes.resize(need);
+        m_used = 0;
+    }
+    void bind(Statement& statement, int index, QStringView text)
+    {
+        char* begin = m_bytes.data() + m_used;
+        char* end = m_encoder.appendToBuffer(begin, text);
+        bindBytes(statement, index, begin, end);
+    }
+    // yyyy-MM-dd, as isoDate() writes a date of four-digit year.
+    void bindDate(Statement& statement, int index, const QDate& date)
+    {
+        char* begin = m_bytes.data() + m_used;
+        const int parts[] = {date.year(), date.month(), date.day()};
+        const int widths[] = {4, 2, 2};
+        char* at = begin;
+        for (int p = 0; p < 3; ++p) {
+            if (p > 0)
+                *at++ = '-';
+            for (int d = widths[p] - 1, v = parts[p]; d >= 0; --d, v /= 10)
+                at[d] = char('0' + v % 10);
+            at += widths[p];
+        }
+        bindBytes(statement, index, begin, at);
+    }
+
+private:
+    static constexpr size_t kDateLength = 10;
+
+    void bindBytes(Statement& statement, int index, char* begin, char* end)
+    {
+        sqlite3_bind_text(statement.handle(), index, begin, int(end - begin), SQLITE_STATIC);
+        m_used = size_t(end - m_bytes.data());
+    }
+
+    std::string m_bytes;
+    size_t m_used = 0;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+};
+
+// A larger page cache while an import writes: the pages it changes stay in memory rather
+// than being written out and read back halfway. The connection's own size comes back after.
+class ImportCache {
+public:
+    explicit ImportCache(Database& db) : m_db(db)
+    {
+        Statement read(db, QStringLiteral("PRAGMA cache_size"));
+        read.next();
+        m_size = read.value(0).toLongLong();
+        Statement(db, QStringLiteral("PRAGMA cache_size = -262144")).run();   // 256 MB
+    }
+    ~ImportCache()
+    {
+        sqlite3_exec(m_db.handle(), QByteArray("PRAGMA cache_size = " + QByteArray::number(m_size)).constData(),
+                     nullptr, nullptr, nullptr);
+    }
+    ImportCache(const ImportCache&) = delete;
+    ImportCache& operator=(const ImportCache&) = delete;
+
+private:
+    Database& m_db;
+    qlonglong m_size = 0;
+};
 
 int addEntries(Database& db, qint64 importId, const ListTable& list, const QStringList& names)
 {
@@ -279,9 +354,10 @@ ImportPlan planEbirdImport(Database& db, EbirdFile file)
 
     QSet<QString> imported;
     {
-        Statement read(db, QStringLiteral("SELECT SubmissionID, ScientificName FROM EbirdKeys"));
+        // Folded when written; folded again for keys from before, whose other letters kept their case.
+        Statement read(db, QStringLiteral("SELECT ObservationKey FROM EbirdKeys"));
         while (read.next())
-            imported.insert(fold(read.value(0).toString()) + QChar(0x1f) + fold(read.value(1).toString()));
+            imported.insert(fold(read.value(0).toString()));
     }
     const BirdMatcher birds(db);
     RegionNames regions(db, plan.unnamedCodes);
@@ -294,7 +370,8 @@ ImportPlan planEbirdImport(Database& db, EbirdFile file)
         TaxonKind kind;
         std::optional<int> bird;
     };
-    QHash<QString, KnownTaxon> taxa;
+    QHash<std::pair<QString, QString>, KnownTaxon> taxa;
+    QHash<QString, std::pair<QString, QString>> regionsOfCode;   // country and state
     QSet<QString> seen;
     QHash<QString, int> unmatchedAt;
     const QList<EbirdRow>& rows = plan.file.rows;
@@ -313,7 +390,7 @@ ImportPlan planEbirdImport(Database& db, EbirdFile file)
         const QString& common = row.value(EbirdField::CommonName);
         const QString& scientificName = row.value(EbirdField::ScientificName);
         // A download names the same few thousand taxa again and again.
-        const QString taxonKey = scientificName + QChar(0x1f) + common;
+        const std::pair<QString, QString> taxonKey{scientificName, common};
         auto known = taxa.constFind(taxonKey);
         if (known == taxa.cend()) {
             const TaxonReading taxon = readTaxon(scientificName, common);
@@ -339,12 +416,18 @@ ImportPlan planEbirdImport(Database& db, EbirdFile file)
             continue;
         }
         const QString& code = row.value(EbirdField::StateProvince);
-        const qsizetype dash = code.indexOf(u'-');
+        auto region = regionsOfCode.constFind(code);
+        if (region == regionsOfCode.cend()) {
+            const qsizetype dash = code.indexOf(u'-');
+            region = regionsOfCode.insert(code, {countries.resolve(regions.name(dash < 0 ? code : code.left(dash))),
+                                                 dash < 0 ? QString() : states.resolve(regions.name(code))});
+        }
         PlannedSighting s;
         s.row = i;
+        s.key = key;
         s.birdId = *bird;
-        s.country = countries.resolve(regions.name(dash < 0 ? code : code.left(dash)));
-        s.state = dash < 0 ? QString() : states.resolve(regions.name(code));
+        s.country = region->first;
+        s.state = region->second;
         s.district = counties.resolve(row.value(EbirdField::County));
         s.site = sites.resolve(row.value(EbirdField::Location));
         plan.sightings.append(std::move(s));
@@ -356,6 +439,7 @@ ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportPr
 {
     ensureCurrentSchema(db);
     Backups::beforeChange(db, QStringLiteral("import"));
+    const ImportCache cache(db);
     Transaction transaction(db);
     ImportResult result;
     Statement(db, QStringLiteral("INSERT INTO EbirdImports (FileName, ImportedAt) VALUES (?1, ?2)"),
@@ -374,25 +458,29 @@ ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportPr
         "StateCode, County, LocationID, Location, Latitude, Longitude, Time, Protocol, Duration, AllObsReported, "
         "Distance, Area, Observers, BreedingCode, ObservationDetails, ChecklistComments, MLCatalogNumbers) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)"));
-    Statement key(db, QStringLiteral("INSERT INTO EbirdKeys (SubmissionID, ScientificName, Import_ID, Sighting_ID) "
-                                     "VALUES (?1, ?2, ?3, ?4)"));
+    Statement key(db, QStringLiteral("INSERT INTO EbirdKeys (ObservationKey, Import_ID, Sighting_ID) VALUES (?1, ?2, ?3)"));
     const int total = int(plan.sightings.size());
     const QStringList indexes = total > sightingCount(db) ? dropSightingIndexes(db) : QStringList();
+    RowTexts texts;
     for (int i = 0; i < total; ++i) {
         if (progress && i % 500 == 0 && !progress(i, total))
             throw ImportCancelled();
         const PlannedSighting& s = plan.sightings[i];
         const EbirdRow& row = plan.file.rows[s.row];
-        // Bound straight from the texts: a hundred thousand rows of QVariants cost more
-        // than the inserts.
+        qsizetype units = s.site.size() + s.district.size() + s.state.size() + s.country.size() + s.key.size();
+        for (const QString& value : row.values)
+            units += value.size();
+        units += row.value(EbirdField::ObservationDetails).size();   // the note too
+        texts.start(units);
+
         sighting.reset();
         sqlite3_bind_int(sighting.handle(), 1, s.birdId);
-        bindText(sighting, 2, isoDate(row.date));
-        bindText(sighting, 3, s.site);
-        bindText(sighting, 4, s.district);
-        bindText(sighting, 5, s.state);
-        bindText(sighting, 6, s.country);
-        bindText(sighting, 7, row.value(EbirdField::ObservationDetails));
+        texts.bindDate(sighting, 2, row.date);
+        texts.bind(sighting, 3, s.site);
+        texts.bind(sighting, 4, s.district);
+        texts.bind(sighting, 5, s.state);
+        texts.bind(sighting, 6, s.country);
+        texts.bind(sighting, 7, row.value(EbirdField::ObservationDetails));
         sighting.run();
         const sqlite3_int64 id = sqlite3_last_insert_rowid(db.handle());
 
@@ -401,15 +489,14 @@ ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportPr
         int index = 2;
         for (int f = 0; f < kEbirdFieldCount; ++f) {
             if (EbirdField(f) != EbirdField::Date)
-                bindText(record, index++, row.values[size_t(f)]);
+                texts.bind(record, index++, row.values[size_t(f)]);
         }
         record.run();
 
         key.reset();
-        bindText(key, 1, row.value(EbirdField::SubmissionId));
-        bindText(key, 2, row.value(EbirdField::ScientificName));
-        sqlite3_bind_int64(key.handle(), 3, result.importId);
-        sqlite3_bind_int64(key.handle(), 4, id);
+        texts.bind(key, 1, s.key);
+        sqlite3_bind_int64(key.handle(), 2, result.importId);
+        sqlite3_bind_int64(key.handle(), 3, id);
         key.run();
     }
     for (const QString& index : indexes)

@@ -18,6 +18,7 @@ struct PlannedSighting {
     int row = 0;   // index into the file's rows
     int birdId = 0;
     QString site, district, state, country;
+    QString key;   // the observation as EbirdKeys knows it
 };
 
 // What importing a file will do, worked out before anything is written. Every row of

@@ -9,9 +9,12 @@
 #include "exchange/exchangeerror.h"
 #include "exchange/taxonname.h"
 
+#include "data/schema.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -78,6 +81,7 @@ private slots:
     void fixtureDownload();
     void olderDownload();
     void repeatedImports();
+    void keysOfAnOlderFile();
     void cancelledImportWritesNothing();
     void undoLastImport();
     void roundTripThroughExport();
@@ -248,6 +252,46 @@ void TestEbirdImport::repeatedImports()
     runEbirdImport(f.db(), next);
     QCOMPARE(counts(f).sightings, imported.sightings - 1 + 1);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdRecords WHERE SubmissionID = 'S100909607'")), 0);
+}
+
+// Keys as a file of schema version 5 holds them: two texts in the case eBird wrote.
+const char* const kVersion4Keys = R"(
+    DROP TRIGGER SightingsDeleteEbird;
+    CREATE TABLE OldKeys (
+        SubmissionID TEXT NOT NULL COLLATE NOCASE, ScientificName TEXT NOT NULL COLLATE NOCASE,
+        Import_ID INTEGER NOT NULL, Sighting_ID INTEGER, PRIMARY KEY (SubmissionID, ScientificName));
+    INSERT INTO OldKeys SELECT e.SubmissionID, upper(e.ScientificName), k.Import_ID, k.Sighting_ID
+        FROM EbirdKeys k JOIN EbirdRecords e USING (Sighting_ID);
+    DROP TABLE EbirdKeys;
+    ALTER TABLE OldKeys RENAME TO EbirdKeys;
+    CREATE INDEX EbirdKeysByImport ON EbirdKeys (Import_ID);
+    CREATE INDEX EbirdKeysBySighting ON EbirdKeys (Sighting_ID);
+    CREATE TRIGGER SightingsDeleteEbird AFTER DELETE ON Sightings BEGIN
+        DELETE FROM EbirdRecords WHERE Sighting_ID = old.Sighting_ID;
+        UPDATE EbirdKeys SET Sighting_ID = NULL WHERE Sighting_ID = old.Sighting_ID;
+    END;
+    PRAGMA user_version = 5;
+)";
+
+void TestEbirdImport::keysOfAnOlderFile()
+{
+    TestAppFolder f;
+    prepareEbirdDatabase(f.db());
+    runEbirdImport(f.db(), plan(f.db(), ebirdFixture()));
+    QCOMPARE(sqlite3_exec(f.db().handle(), kVersion4Keys, nullptr, nullptr, nullptr), SQLITE_OK);
+    f.exec(QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID = (SELECT MIN(Sighting_ID) FROM EbirdRecords)"));
+
+    // The plan upgrades the file first; the older import, deleted sighting and all, stays imported.
+    const ImportPlan again = plan(f.db(), ebirdFixture());
+    QCOMPARE(f.count(QStringLiteral("PRAGMA user_version")), Schema::latestVersion());
+    QCOMPARE(again.sightings.size(), 0);
+    QCOMPARE(again.alreadyImported, 142);
+
+    // The converted keys still follow deletes and undo.
+    f.exec(QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID = (SELECT MIN(Sighting_ID) FROM EbirdRecords)"));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdKeys WHERE Sighting_ID IS NOT NULL")), 140);
+    QCOMPARE(undoLastEbirdImport(f.db()).sightings, 140);
+    QCOMPARE(plan(f.db(), ebirdFixture()).sightings.size(), 142);
 }
 
 void TestEbirdImport::cancelledImportWritesNothing()
