@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QStringList>
@@ -92,10 +93,28 @@ void benchEbirdImport(BenchContext& ctx)
     const QString copy = copyFolder + QStringLiteral("Master.mdb");
     std::shared_ptr<Database> db;
     int added = 0;
+    // Each phase's median too: the backup is the time until the first row is written.
+    QList<double> read, plan, backup, write;
     const double ms = ctx.medianMs(
         [&] {
-            const ImportPlan plan = planEbirdImport(*db, readEbirdFile(csv));
-            added = runEbirdImport(*db, plan).sightings;
+            QElapsedTimer timer;
+            timer.start();
+            EbirdFile file = readEbirdFile(csv);
+            read.append(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+            const ImportPlan planned = planEbirdImport(*db, std::move(file));
+            plan.append(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+            bool started = false;
+            added = runEbirdImport(*db, planned, [&](int, int) {
+                        if (!started) {
+                            started = true;
+                            backup.append(timer.nsecsElapsed() / 1e6);
+                            timer.restart();
+                        }
+                        return true;
+                    }).sightings;
+            write.append(timer.nsecsElapsed() / 1e6);
         },
         [&] {
             db.reset();
@@ -106,5 +125,10 @@ void benchEbirdImport(BenchContext& ctx)
         });
     db.reset();
     QDir(copyFolder).removeRecursively();
-    ctx.recordMs(QStringLiteral("import.ebird"), ms, QStringLiteral("[%1 new sightings]").arg(added));
+    // The first run is the uncounted warm-up.
+    auto phase = [](QList<double> times) { return formatMs(median(times.mid(1))); };
+    ctx.recordMs(QStringLiteral("import.ebird"), ms,
+                 QStringLiteral("[%1 new sightings; read %2, plan %3, backup %4, write %5]")
+                     .arg(added)
+                     .arg(phase(read), phase(plan), phase(backup), phase(write)));
 }
