@@ -96,31 +96,34 @@ std::map<int, QList<Claim>> accessKeys(QWidget* window)
     return keys;
 }
 
-// The faults a user would meet: two controls of one key, a menu with two entries of one
-// key, a caption showing its '&' because no field is its buddy, a glyph button without a
-// name and a tip, a field nothing names.
-QStringList accessFaults(QWidget* window)
+// Two controls of window with one key; in a child window also a tab or frame with a
+// menu's key (buttons and captions win over the menu bar, those would be ambiguous).
+QStringList keyClashes(QWidget* window)
 {
     QStringList faults;
-    const auto keys = accessKeys(window);
-    for (const auto& [key, claims] : keys) {
+    for (const auto& [key, claims] : accessKeys(window)) {
         QStringList who;
         bool native = false;
         for (const Claim& c : claims) {
             who << c.who;
             native = native || c.native;
         }
+        const QString line = QKeySequence(key).toString() + QStringLiteral(": ") + who.join(QStringLiteral(", "));
         if (claims.size() > 1)
-            faults << QKeySequence(key).toString() + QStringLiteral(": ") + who.join(QStringLiteral(", "));
-        // Buttons and captions of a child window win over the menu bar; tabs and frames
-        // would make the menu's key ambiguous.
+            faults << line;
         const QKeyCombination combination = QKeyCombination::fromCombined(key);
         const bool menuKey = combination.keyboardModifiers() == Qt::AltModifier
             && QList<Qt::Key>{Qt::Key_F, Qt::Key_E, Qt::Key_R, Qt::Key_H}.contains(combination.key());
         if (native && menuKey && inChildWindow(window))
-            faults << QKeySequence(key).toString() + QStringLiteral(": ") + who.join(QStringLiteral(", "))
-                          + QStringLiteral(" against the menu bar");
+            faults << line + QStringLiteral(" against the menu bar");
     }
+    return faults;
+}
+
+// Two entries of one menu with one key.
+QStringList menuClashes(QWidget* window)
+{
+    QStringList faults;
     for (const QMenu* menu : own<QMenu>(window)) {
         std::map<int, QStringList> entries;
         for (const QAction* a : menu->actions())
@@ -131,27 +134,36 @@ QStringList accessFaults(QWidget* window)
                 faults << withoutAccessKeys(menu->title()) + QStringLiteral(" menu, ") + QKeySequence(key).toString()
                               + QStringLiteral(": ") + who.join(QStringLiteral(", "));
     }
-    for (const QLabel* l : own<QLabel>(window))
-        if (!l->buddy() && l->textFormat() != Qt::RichText && !QKeySequence::mnemonic(l->text()).isEmpty())
+    return faults;
+}
+
+// What a screen reader or the eye would miss: a caption showing its '&' because no field
+// is its buddy, a glyph button without a name and a tip, a field nothing names.
+QStringList namingFaults(QWidget* window)
+{
+    QStringList faults;
+    QSet<const QWidget*> captioned;
+    for (const QLabel* l : own<QLabel>(window)) {
+        if (l->buddy())
+            captioned << l->buddy();
+        else if (l->textFormat() != Qt::RichText && !QKeySequence::mnemonic(l->text()).isEmpty())
             faults << describe(l, l->text()) + QStringLiteral(" has an access key but no field");
+    }
     for (const QAbstractButton* b : own<QAbstractButton>(window)) {
         const QString shown = withoutAccessKeys(b->text());
         const bool glyphOnly = std::none_of(shown.begin(), shown.end(), [](QChar c) { return c.isLetterOrNumber(); });
         if (b->isVisibleTo(window) && glyphOnly && (b->accessibleName().isEmpty() || b->toolTip().isEmpty()))
             faults << describe(b, b->text()) + QStringLiteral(" lacks an accessible name or a tip");
     }
-    // A field a screen reader cannot name: no caption leads to it and it has no name.
-    QSet<const QWidget*> captioned;
-    for (const QLabel* l : own<QLabel>(window))
-        if (l->buddy())
-            captioned << l->buddy();
     for (const QWidget* f : own<QWidget>(window)) {
         const bool field = qobject_cast<const QLineEdit*>(f) || qobject_cast<const QComboBox*>(f)
             || qobject_cast<const QAbstractItemView*>(f) || qobject_cast<const QAbstractSpinBox*>(f)
             || qobject_cast<const QPlainTextEdit*>(f) || qobject_cast<const QTextEdit*>(f);
-        if (field && f->isVisibleTo(window) && (f->focusPolicy() & Qt::TabFocus) && !captioned.contains(f)
-            && f->accessibleName().isEmpty() && !qobject_cast<const QAbstractSpinBox*>(f->parentWidget())
-            && !qobject_cast<const QComboBox*>(f->parentWidget()))
+        // A spin box's or combo box's own editor is named by its box.
+        const bool inner = qobject_cast<const QAbstractSpinBox*>(f->parentWidget())
+            || qobject_cast<const QComboBox*>(f->parentWidget());
+        if (field && !inner && f->isVisibleTo(window) && (f->focusPolicy() & Qt::TabFocus) && !captioned.contains(f)
+            && f->accessibleName().isEmpty())
             faults << f->objectName() + QStringLiteral(" has neither a caption nor an accessible name");
     }
     return faults;
@@ -326,7 +338,7 @@ void TestAccessKeys::windowsKeysAndNames()
     QCOMPARE(w->objectName(), window);
     QVERIFY(QTest::qWaitForWindowActive(w->window()));
 
-    const QStringList faults = accessFaults(w);
+    const QStringList faults = keyClashes(w) + menuClashes(w) + namingFaults(w);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     QCOMPARE(captions(w), expected);
 
