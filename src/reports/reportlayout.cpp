@@ -1,7 +1,6 @@
 #include "reportlayout.h"
 
 #include <QDate>
-#include <QFontMetricsF>
 #include <QHash>
 #include <QLocale>
 #include <QPaintDevice>
@@ -71,20 +70,20 @@ struct PageScale {
 
 // Draws one line of text left, right or centred in [left, right) of device space; a text
 // a little wider than measured runs into the cell's padding rather than being cut.
-void drawLine(QPainter& p, const QString& text, double left, double right, double baseline, Qt::Alignment align)
+void drawLine(TextPainter& p, const QString& text, double left, double right, double baseline, Qt::Alignment align)
 {
     if (text.isEmpty())
         return;
     double x = left;
     if (align & (Qt::AlignRight | Qt::AlignHCenter)) {
-        const double w = QFontMetricsF(p.font(), p.device()).horizontalAdvance(text);
+        const double w = p.width(text);
         x = align & Qt::AlignRight ? right - w : left + (right - left - w) / 2;
     }
-    p.drawText(QPointF(x, baseline), text);
+    p.draw(text, x, baseline);
 }
 
 // Lines one below the other from the first baseline on.
-void drawLines(QPainter& p, const QStringList& lines, double left, double right, double baseline, double step,
+void drawLines(TextPainter& p, const QStringList& lines, double left, double right, double baseline, double step,
                Qt::Alignment align)
 {
     for (const QString& line : lines) {
@@ -427,6 +426,7 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.fillRect(target, Qt::white);
+    TextPainter text(p, m_shaped);
     const QColor ink(0x20, 0x20, 0x20);
     const QColor grey(0x70, 0x70, 0x70);
     QPen rule(ink);
@@ -440,16 +440,16 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
 
     // Page header: the heading (wrapped, never cut), the print date, the subtitle.
     double y = MarginTop + 16;
-    p.setPen(grey);
-    p.setFont(smallFont);
-    drawLine(p, printedText(), sc.x(left), sc.x(right), sc.y(y), Qt::AlignRight);
-    p.setPen(ink);
-    p.setFont(titleFont);
-    drawLines(p, m_titleLines, sc.x(left), sc.x(right), sc.y(y), sc.len(TitleLineHeight), Qt::AlignLeft);
+    text.setPen(grey);
+    text.setFont(smallFont);
+    drawLine(text, printedText(), sc.x(left), sc.x(right), sc.y(y), Qt::AlignRight);
+    text.setPen(ink);
+    text.setFont(titleFont);
+    drawLines(text, m_titleLines, sc.x(left), sc.x(right), sc.y(y), sc.len(TitleLineHeight), Qt::AlignLeft);
     y = MarginTop + TitleHeight + (m_titleLines.size() - 1) * TitleLineHeight;
     if (!d.subtitle.isEmpty()) {
-        p.setFont(bodyFont);
-        p.drawText(QPointF(sc.x(left), sc.y(y + 9)), d.subtitle);
+        text.setFont(bodyFont);
+        text.draw(d.subtitle, sc.x(left), sc.y(y + 9));
         y += SubtitleHeight;
     }
     y += HeadingGap;
@@ -462,31 +462,32 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
     const int across = t.across;
     for (int k = 0; k < across && page * across + k < int(m_pageStart.size()); ++k) {
         const double dx = k * (lineWidth() + Gutter);
-        p.setPen(ink);
-        p.setFont(boldFont);
+        text.setPen(ink);
+        text.setFont(boldFont);
         for (int c = 0; c < t.columns.size(); ++c)
-            drawLines(p, m_headingLines.at(c), sc.x(m_colX[size_t(c)] + dx + CellPad), sc.x(m_colX[size_t(c) + 1] + dx - CellPad),
+            drawLines(text, m_headingLines.at(c), sc.x(m_colX[size_t(c)] + dx + CellPad), sc.x(m_colX[size_t(c) + 1] + dx - CellPad),
                       sc.y(y + 11), sc.len(HeadingLineHeight), t.columns.at(c).align);
-        p.setPen(rule);
+        text.setPen(rule);
         p.drawLine(QPointF(sc.x(left + dx), sc.y(bodyTop - 2)), QPointF(sc.x(left + dx + lineWidth()), sc.y(bodyTop - 2)));
-        paintColumn(p, target, page * across + k, dx, bodyTop);
+        paintColumn(p, text, target, page * across + k, dx, bodyTop);
     }
 
     // Page footer.
     const double fy = pageH - MarginBottom - FooterHeight + 8;
     QPen thin(grey);
     thin.setWidthF(sc.len(0.4));
-    p.setPen(thin);
+    text.setPen(thin);
     p.drawLine(QPointF(sc.x(left), sc.y(fy)), QPointF(sc.x(right), sc.y(fy)));
-    p.setPen(grey);
-    p.setFont(smallFont);
+    text.setPen(grey);
+    text.setFont(smallFont);
     const QString pageText = QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount());
-    drawLine(p, pageText, sc.x(left), sc.x(right), sc.y(fy + 11), Qt::AlignRight);
-    drawLine(p, d.footer, sc.x(left), sc.x(right), sc.y(fy + 11), Qt::AlignLeft);
+    drawLine(text, pageText, sc.x(left), sc.x(right), sc.y(fy + 11), Qt::AlignRight);
+    drawLine(text, d.footer, sc.x(left), sc.x(right), sc.y(fy + 11), Qt::AlignLeft);
+    text.flush();
     p.restore();
 }
 
-void ReportLayout::paintColumn(QPainter& p, const QRectF& target, int column, double dx, double y) const
+void ReportLayout::paintColumn(QPainter& p, TextPainter& text, const QRectF& target, int column, double dx, double y) const
 {
     const ReportData& d = *m_data;
     const ReportTemplate& t = d.tmpl;
@@ -506,20 +507,20 @@ void ReportLayout::paintColumn(QPainter& p, const QRectF& target, int column, do
     const QColor shade(0xf1, 0xf1, 0xf1);
     const double rowAscent = RowHeight - 3.2;
     int band = 0;
-    p.setFont(bodyFont);
+    text.setFont(bodyFont);
     bool bodyFontSet = true;   // rows are the most items: set their font only after others
-    p.setPen(ink);
+    text.setPen(ink);
     const auto groupLines = [&](const QString& text, int level) {
         return m_group.wrap(text, (width - level * GroupIndent) / Slack);
     };
     // A page that starts inside groups repeats their headings.
     if (const int open = openGroups(m_items[size_t(first)]); open > 0) {
-        p.setFont(groupFont);
+        text.setFont(groupFont);
         bodyFontSet = false;
         for (int g = 0; g < open; ++g) {
             const int groupRow = m_pageGroupRows[size_t(m_pageGroupFirst[size_t(column) - 1] + g)];
             const QStringList lines = groupLines(groupHeading(g, groupRow) + kContinued, g);
-            drawLines(p, lines, sc.x(left + g * GroupIndent), sc.x(right), sc.y(y + GroupHeaderHeight - 6),
+            drawLines(text, lines, sc.x(left + g * GroupIndent), sc.x(right), sc.y(y + GroupHeaderHeight - 6),
                       sc.len(GroupLineHeight), Qt::AlignLeft);
             y += GroupHeaderHeight + (lines.size() - 1) * GroupLineHeight;
         }
@@ -532,7 +533,7 @@ void ReportLayout::paintColumn(QPainter& p, const QRectF& target, int column, do
             if (band++ % 2 == 1)
                 p.fillRect(QRectF(sc.x(left), sc.y(y), sc.len(width), sc.len(h)), shade);
             if (!bodyFontSet) {
-                p.setFont(bodyFont);
+                text.setFont(bodyFont);
                 bodyFontSet = true;
             }
             for (int c = 0; c < t.columns.size(); ++c) {
@@ -542,62 +543,65 @@ void ReportLayout::paintColumn(QPainter& p, const QRectF& target, int column, do
                     const double bx = col.align & Qt::AlignHCenter ? (cl + cr - BoxSide) / 2 : cl;
                     QPen boxPen(ink);
                     boxPen.setWidthF(sc.len(0.6));
-                    p.setPen(boxPen);
+                    text.setPen(boxPen);
                     p.drawRect(QRectF(sc.x(bx), sc.y(y + (RowHeight - BoxSide) / 2), sc.len(BoxSide), sc.len(BoxSide)));
-                    p.setPen(ink);
+                    text.setPen(ink);
                     continue;
                 }
                 if (col.value == TemplateColumn::Value::Line) {
                     QPen linePen(grey);
                     linePen.setWidthF(sc.len(0.4));
-                    p.setPen(linePen);
+                    text.setPen(linePen);
                     p.drawLine(QPointF(sc.x(cl), sc.y(y + rowAscent + 1)), QPointF(sc.x(cr), sc.y(y + rowAscent + 1)));
-                    p.setPen(ink);
+                    text.setPen(ink);
                     continue;
                 }
-                drawLines(p, cellLines(item.row, c), sc.x(cl), sc.x(cr), sc.y(y + rowAscent), sc.len(RowLineHeight), col.align);
+                drawLines(text, cellLines(item.row, c), sc.x(cl), sc.x(cr), sc.y(y + rowAscent), sc.len(RowLineHeight), col.align);
             }
             break;
         }
         case Item::GroupHeader: {
             band = 0;
-            p.setFont(groupFont);
+            text.setFont(groupFont);
             bodyFontSet = false;
-            drawLines(p, groupLines(groupHeading(item.level, item.row), item.level), sc.x(left + item.level * GroupIndent),
+            drawLines(text, groupLines(groupHeading(item.level, item.row), item.level), sc.x(left + item.level * GroupIndent),
                       sc.x(right), sc.y(y + GroupHeaderHeight - 6), sc.len(GroupLineHeight), Qt::AlignLeft);
             break;
         }
         case Item::GroupFooter: {
-            p.setFont(italicFont);
+            text.setFont(italicFont);
             bodyFontSet = false;
             QPen thin(grey);
             thin.setWidthF(sc.len(0.4));
-            p.setPen(thin);
+            text.setPen(thin);
             p.drawLine(QPointF(sc.x(left), sc.y(y + 2)), QPointF(sc.x(right), sc.y(y + 2)));
-            p.setPen(ink);
-            const QString text = groupText(t.groups.at(item.level).footer, d.groupValue(item.level, item.row), item.count);
-            drawLine(p, text, sc.x(left + item.level * GroupIndent), sc.x(right), sc.y(y + 12), Qt::AlignLeft);
+            text.setPen(ink);
+            const QString footer = groupText(t.groups.at(item.level).footer, d.groupValue(item.level, item.row), item.count);
+            drawLine(text, footer, sc.x(left + item.level * GroupIndent), sc.x(right), sc.y(y + 12), Qt::AlignLeft);
             break;
         }
         case Item::TotalsRule:
-            p.setPen(rule);
+            text.setPen(rule);
             p.drawLine(QPointF(sc.x(left), sc.y(y + 4)), QPointF(sc.x(right), sc.y(y + 4)));
-            p.setPen(ink);
+            text.setPen(ink);
             break;
         case Item::Total: {
-            p.setFont(boldFont);
+            text.setFont(boldFont);
             bodyFontSet = false;
-            QString text = t.totals.at(item.row).text;
-            text.replace(QLatin1String("{count}"), QString::number(d.totalCount(item.row)));
-            drawLine(p, text, sc.x(left), sc.x(right), sc.y(y + 11), Qt::AlignLeft);
+            QString total = t.totals.at(item.row).text;
+            total.replace(QLatin1String("{count}"), QString::number(d.totalCount(item.row)));
+            drawLine(text, total, sc.x(left), sc.x(right), sc.y(y + 11), Qt::AlignLeft);
             break;
         }
         case Item::Empty:
-            p.setFont(italicFont);
+            text.setFont(italicFont);
             bodyFontSet = false;
-            p.drawText(QPointF(sc.x(left), sc.y(y + 11)), QStringLiteral("No rows were selected for this report."));
+            text.draw(QStringLiteral("No rows were selected for this report."), sc.x(left), sc.y(y + 11));
             break;
         }
         y += h;
     }
+    // The column's text goes out at once: shading and rules lie under it, where it
+    // never reaches.
+    text.flush();
 }

@@ -2,6 +2,7 @@
 
 #include "reportdata.h"
 #include "textmeasure.h"
+#include "textpainter.h"
 
 #include <QPageLayout>
 #include <QSizeF>
@@ -63,7 +64,7 @@ private:
     // in columns across the page.
     double lineWidth() const;
     // Paints the items of one page column from its top y, shifted right by dx.
-    void paintColumn(QPainter& p, const QRectF& target, int column, double dx, double y) const;
+    void paintColumn(QPainter& p, TextPainter& text, const QRectF& target, int column, double dx, double y) const;
 
     std::shared_ptr<const ReportData> m_data;
     QSizeF m_pageSize;
@@ -78,4 +79,5 @@ private:
     // For each page column after the first, the first rows of the groups open at its start.
     std::vector<int> m_pageGroupRows;
     std::vector<int> m_pageGroupFirst;   // per page column from the second: its start in m_pageGroupRows
+    mutable ShapedTexts m_shaped;   // what painting has shaped, for the next pages
 };

@@ -1,71 +1,32 @@
 // What the pages show of long values: every value and heading whole (wrapped where its
 // column or the line is too narrow), never cut; columns as wide as their values.
 #include "reports/reportdata.h"
-#include "reports/reportlayout.h"
+#include "reports/reportoutput.h"
 
 #include "data/database.h"
 #include "testsupport.h"
 
-#include <QPaintDevice>
-#include <QPaintEngine>
-#include <QPainter>
+#include <QPageSize>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-// A page that keeps the texts painted on it, in painting order.
-class TextRecorder : public QPaintDevice {
-public:
-    QStringList texts;
-
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return 595;
-        case PdmHeight: return 842;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 72;
-        case PdmDepth: return 32;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-
-private:
-    class Engine : public QPaintEngine {
-    public:
-        explicit Engine(QStringList& texts) : QPaintEngine(AllFeatures), m_texts(texts) {}
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawPath(const QPainterPath&) override {}
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawRects(const QRectF*, int) override {}
-        void drawLines(const QLineF*, int) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override { m_texts.append(item.text()); }
-        Type type() const override { return User; }
-
-    private:
-        QStringList& m_texts;
-    };
-    mutable Engine m_engine{texts};
-};
-
+// The texts of one page (0-based; -1 the last) as a PDF reader finds them in the report's
+// PDF, in painting order, a line for each line of text: what a reader can select and search.
 QStringList pageTexts(const std::shared_ptr<ReportData>& report, int page)
 {
-    const ReportLayout layout(report, QSizeF(595, 842));
-    TextRecorder device;
-    QPainter p(&device);
-    layout.paintPage(p, page < 0 ? layout.pageCount() + page : page, QRectF(0, 0, 595, 842));
-    p.end();
-    return device.texts;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    const int pages = writeReportPdf(report, pdf, {}, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    const QString shown = QString::number((page < 0 ? pages + page : page) + 1);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                               QStringLiteral("-f"), shown, QStringLiteral("-l"), shown, pdf, QStringLiteral("-")});
+    if (!text.waitForFinished() || text.exitCode() != 0)
+        qWarning("pdftotext failed: %s", text.readAllStandardError().constData());
+    return QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -145,10 +106,13 @@ void TestReportLayout::shortColumnsStayOnOneLine()
     app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T'"));
     ReportSettings s;
     s.reportFileName = app.folder() + QStringLiteral("World.rpt");
-    const QStringList texts = pageTexts(prepareReport(s, Database::open(app.databasePath())), 0);
+    const QStringList lines = pageTexts(prepareReport(s, Database::open(app.databasePath())), 0);
     for (const char* value : {"Rüppell's Vulture", "North Island Brown Kiwi", "Côte d'Ivoire", "O'Hare Woods",
-                              "State/Province", "World Life List"})
-        QVERIFY2(texts.contains(QString::fromUtf8(value)), value);
+                              "State/Province", "World Life List"}) {
+        const QString text = QString::fromUtf8(value);
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(text); }),
+                 qPrintable(text + QStringLiteral(" not on one line in: ") + lines.join(QLatin1Char('\n')).left(2000)));
+    }
 }
 
 void TestReportLayout::datesInTheLocalesForm_data()

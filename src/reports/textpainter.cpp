@@ -1,0 +1,148 @@
+#include "textpainter.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+namespace {
+
+// Glyphs kept per font: a few megabytes, far more than the distinct texts of a page.
+constexpr qsizetype MaxGlyphsPerFont = 200000;
+
+// The text laid out as QPainter::drawText() lays out one line: left to right, unwrapped.
+ShapedTexts::Shaped shape(const QString& text, const QFont& font, const QPaintDevice* device)
+{
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    ShapedTexts::Shaped shaped;
+    layout.beginLayout();
+    double x = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        // A line break in the text ends a layout line; drawText() keeps to one line.
+        line.setPosition(QPointF(x, 0));
+        x += line.horizontalAdvance();
+    }
+    layout.endLayout();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        for (QGlyphRun run : line.glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& pos : positions)
+                pos.ry() -= line.ascent();
+            run.setPositions(positions);
+            shaped.runs.append(run);
+        }
+    }
+    return shaped;
+}
+
+} // namespace
+
+struct ShapedTexts::Font {
+    Font(const QFont& f, int d) : font(f), dpi(d) {}
+    QFont font;
+    int dpi;
+    QCache<QString, Shaped> texts{MaxGlyphsPerFont};
+};
+
+ShapedTexts::ShapedTexts() = default;
+ShapedTexts::~ShapedTexts() = default;
+ShapedTexts::ShapedTexts(ShapedTexts&&) noexcept = default;
+ShapedTexts& ShapedTexts::operator=(ShapedTexts&&) noexcept = default;
+
+ShapedTexts::Font& ShapedTexts::font(const QFont& font, int dpi)
+{
+    for (const auto& f : m_fonts)
+        if (f->dpi == dpi && f->font == font)
+            return *f;
+    m_fonts.push_back(std::make_unique<Font>(font, dpi));
+    return *m_fonts.back();
+}
+
+TextPainter::TextPainter(QPainter& painter, ShapedTexts& texts)
+    : m_painter(painter), m_texts(texts)
+{
+}
+
+TextPainter::~TextPainter()
+{
+    flush();
+}
+
+void TextPainter::setFont(const QFont& font)
+{
+    flush();
+    m_painter.setFont(font);
+    m_font = nullptr;
+}
+
+void TextPainter::setPen(const QPen& pen)
+{
+    flush();
+    m_painter.setPen(pen);
+}
+
+// The entry lasts until the next call: keeping a new text may drop older ones.
+ShapedTexts::Shaped& TextPainter::shaped(const QString& text)
+{
+    if (!m_font)
+        m_font = &m_texts.font(m_painter.font(), m_painter.device()->logicalDpiY());
+    if (ShapedTexts::Shaped* known = m_font->texts.object(text))
+        return *known;
+    ShapedTexts::Shaped made = shape(text, m_painter.font(), m_painter.device());
+    qsizetype glyphs = 1;
+    for (const QGlyphRun& run : made.runs)
+        glyphs += run.glyphIndexes().size();
+    if (glyphs > MaxGlyphsPerFont) {
+        m_tooLong = std::move(made);
+        return m_tooLong;
+    }
+    auto* kept = new ShapedTexts::Shaped(std::move(made));
+    m_font->texts.insert(text, kept, glyphs);
+    return *kept;
+}
+
+double TextPainter::width(const QString& text)
+{
+    ShapedTexts::Shaped& s = shaped(text);
+    if (s.width < 0)
+        s.width = QFontMetricsF(m_painter.font(), m_painter.device()).horizontalAdvance(text);
+    return s.width;
+}
+
+void TextPainter::draw(const QString& text, double x, double y)
+{
+    // Glyphs sit on a grid of 1/600 inch, as fine as print, which keeps a PDF's glyph
+    // positions whole numbers: a third fewer bytes to write and compress.
+    const double grid = m_painter.device()->logicalDpiX() / 600.0;
+    const auto snap = [grid](double v) { return std::round(v / grid) * grid; };
+    for (const QGlyphRun& run : shaped(text).runs) {
+        const QRawFont font = run.rawFont();
+        auto batch = std::find_if(m_batches.begin(), m_batches.end(), [&](const Batch& b) { return b.font == font; });
+        if (batch == m_batches.end())
+            batch = m_batches.insert(m_batches.end(), Batch{font, {}, {}});
+        batch->glyphs.append(run.glyphIndexes());
+        for (const QPointF& pos : run.positions())
+            batch->positions.append(QPointF(snap(pos.x() + x), snap(pos.y() + y)));
+    }
+}
+
+void TextPainter::flush()
+{
+    for (Batch& batch : m_batches) {
+        if (batch.glyphs.isEmpty())
+            continue;
+        QGlyphRun run;
+        run.setRawFont(batch.font);
+        run.setGlyphIndexes(batch.glyphs);
+        run.setPositions(batch.positions);
+        m_painter.drawGlyphRun(QPointF(), run);
+        batch.glyphs.clear();
+        batch.positions.clear();
+    }
+}
