@@ -8,8 +8,9 @@
 
 namespace {
 
-// Glyphs kept per font: a few megabytes, far more than the distinct texts of a page.
-constexpr qsizetype MaxGlyphsPerFont = 200000;
+// Glyphs kept per font, some 6 MB: the names of a large list, its places and the dates
+// of some pages.
+constexpr qsizetype MaxGlyphsPerFont = 100000;
 
 // The text laid out as QPainter::drawText() lays out one line: left to right, unwrapped.
 ShapedTexts::Shaped shape(const QString& text, const QFont& font, const QPaintDevice* device)

@@ -1,0 +1,125 @@
+// Text painted from shaped glyph runs reads back from a PDF as QPainter::drawText() would
+// have put it there: the same words in the same places, whether a text is new, repeated
+// from the cache, or needs a second font for some of its letters.
+#include "reports/textmeasure.h"
+#include "reports/textpainter.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr double LineStep = 14;   // points
+
+enum class Painted { ByDrawText, ByTextPainter };
+
+// One A4 page at the export's resolution with each text on a line of its own.
+void writePage(const QString& path, const QStringList& texts, Painted how)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    QPainter p(&writer);
+    QFont font;
+    font.setFamilies(TextMeasure::families());
+    font.setPointSizeF(9);
+    const double perPoint = writer.resolution() / 72.0;
+    ShapedTexts shaped;
+    TextPainter text(p, shaped);
+    text.setFont(font);
+    for (int i = 0; i < texts.size(); ++i) {
+        const QPointF at(40 * perPoint, (40 + i * LineStep) * perPoint);
+        if (how == Painted::ByDrawText)
+            p.drawText(at, texts.at(i));
+        else
+            text.draw(texts.at(i), at.x(), at.y());
+    }
+    text.flush();
+}
+
+QString pdftotext(const QStringList& args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), args);
+    if (!tool.waitForFinished() || tool.exitCode() != 0)
+        qWarning("pdftotext failed: %s", tool.readAllStandardError().constData());
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+struct Word {
+    QString text;
+    QRectF box;
+};
+
+// The words of the page with their boxes in points, in reading order.
+QList<Word> words(const QString& pdf)
+{
+    const QString html = pdftotext({QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<Word> out;
+    for (auto m = word.globalMatch(html); m.hasNext();) {
+        const auto w = m.next();
+        out.append({w.captured(5), QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                                          QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()))});
+    }
+    return out;
+}
+
+} // namespace
+
+class TestReportTextPainter : public QObject {
+    Q_OBJECT
+private slots:
+    void readsBackAsDrawText_data();
+    void readsBackAsDrawText();
+};
+
+void TestReportTextPainter::readsBackAsDrawText_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("repeated and differing") << QStringList{"Bar-tailed Godwit", "USA", "Bar-tailed Godwit", "Bar-tailed Godwits",
+                                                           "USA", "Bar-tailed Godwit", "1 Jan 1985", "2 Jan 1985",
+                                                           "11 Jan 1985", "Site 12", "Site 21"};
+    QTest::newRow("accents and kerning") << QStringList{"Rüppell's Vulture", "Côte d'Ivoire", "Québec", "AVA Tawny Wren", "Rüppell's Vulture"};
+    QTest::newRow("letters from another font") << QStringList{"Ωμέγα Москва", "Kiwi →  Kākāpō", "Ωμέγα Москва", "Kākāpō"};
+    QTest::newRow("blanks and breaks") << QStringList{"Site 12", "  two  blanks  ", "Site 12", "a\tb", "two\nlines"};
+}
+
+void TestReportTextPainter::readsBackAsDrawText()
+{
+    QFETCH(QStringList, texts);
+    QTemporaryDir dir;
+    const QString before = dir.filePath(QStringLiteral("drawtext.pdf"));
+    const QString after = dir.filePath(QStringLiteral("glyphs.pdf"));
+    writePage(before, texts, Painted::ByDrawText);
+    writePage(after, texts, Painted::ByTextPainter);
+
+    QStringList lines = pdftotext({QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), after,
+                                   QStringLiteral("-")}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeAll(QStringLiteral("\f"));
+    QStringList expected;
+    for (QString t : texts)
+        expected.append(t.remove(QLatin1Char('\n')).simplified());   // drawText() shows a line break as nothing
+    QCOMPARE(lines, expected);
+
+    const QList<Word> was = words(before);
+    const QList<Word> is = words(after);
+    QCOMPARE(is.size(), was.size());
+    for (qsizetype i = 0; i < is.size(); ++i) {
+        QCOMPARE(is.at(i).text, was.at(i).text);
+        // Glyphs keep to a 1/600 inch grid: within a tenth of a point of where they were.
+        const QRectF a = is.at(i).box, b = was.at(i).box;
+        QVERIFY2(std::abs(a.left() - b.left()) < 0.1 && std::abs(a.right() - b.right()) < 0.1
+                     && std::abs(a.top() - b.top()) < 0.1 && std::abs(a.bottom() - b.bottom()) < 0.1,
+                 qPrintable(QStringLiteral("%1 moved: %2,%3 %4,%5 was %6,%7 %8,%9").arg(is.at(i).text)
+                                .arg(a.left()).arg(a.top()).arg(a.right()).arg(a.bottom())
+                                .arg(b.left()).arg(b.top()).arg(b.right()).arg(b.bottom())));
+    }
+}
+
+QTEST_MAIN(TestReportTextPainter)
+#include "tst_reporttextpainter.moc"
