@@ -262,7 +262,11 @@ void replaceRegionSightingMarks(Database& db, const RegionChoice& choice)
                               "(SELECT 1 FROM Sightings WHERE Sightings.Sighting_ID = SightingMarks.Sighting_ID")
                    + (region.isEmpty() ? QString() : QStringLiteral(" AND ") + region) + QStringLiteral(")"),
                params.values);
-    const SqlQuery rows = regionSightingsQuery(choice);
+    // USA/Canada life, the one summary no year bounds, marks about half the sightings:
+    // one pass over the table in key order is then cheaper than its index and a sort.
+    SqlQuery rows = regionSightingsQuery(choice);
+    if (choice.kind == RegionKind::UsaCanada && !choice.year)
+        rows.text.replace(QStringLiteral("FROM Sightings"), QStringLiteral("FROM Sightings NOT INDEXED"));
     db.execute(QStringLiteral("INSERT OR IGNORE INTO SightingMarks (Sighting_ID, Mark) SELECT Sighting_ID, 'T' FROM (")
                    + rows.text + QStringLiteral(") ORDER BY Sighting_ID"),
                rows.parameters);
