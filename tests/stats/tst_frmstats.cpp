@@ -13,6 +13,7 @@
 #include <QChart>
 #include <QLabel>
 #include <QListWidget>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +23,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -91,6 +93,7 @@ private slots:
     void savesPngAndSvg();
     void saveFailureSaysWhy();
     void printsTheShownChart();
+    void printButtonAsksOnLandscapePaper();
     void accessKeysShowTheViews();
     void escapeCloses();
 
@@ -280,6 +283,24 @@ void TestFrmStats::printsTheShownChart()
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
     QVERIFY(pdf.size() > 2000);
+}
+
+// The button goes through the print module's dialog; cancelled, nothing is said.
+void TestFrmStats::printButtonAsksOnLandscapePaper()
+{
+    QString dialogClass;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            dialogClass = QString::fromLatin1(dialog->metaObject()->className());
+            orientation = dialog->printer()->pageLayout().orientation();
+            dialog->reject();
+        }
+    });
+    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    QCOMPARE(dialogClass, QStringLiteral("QPrintDialog"));
+    QCOMPARE(orientation, QPageLayout::Landscape);
+    QVERIFY(m_prompts->texts().isEmpty());
 }
 
 void TestFrmStats::accessKeysShowTheViews()
