@@ -377,7 +377,7 @@ std::optional<QStringList> Dynaset::valuesWithoutRow(Database& db, int fromOrigi
     return values;
 }
 
-KeyRows Dynaset::readKeyset(Database& db, bool long_) const
+KeyRows Dynaset::readKeyset(Database& db, bool knownLong) const
 {
     // One read transaction: the check that allows leaving out a join holds for the read.
     Transaction transaction(db);
@@ -385,7 +385,7 @@ KeyRows Dynaset::readKeyset(Database& db, bool long_) const
     for (size_t o = 0; o < m_origins.size(); ++o)
         aliases << keyAlias(int(o));
     std::unique_ptr<Statement> keys;
-    if (long_) {
+    if (knownLong) {
         if (const auto withoutJoin = keysetWithoutJoin(db))
             keys = std::make_unique<Statement>(db, *withoutJoin, m_parameters);
     }
@@ -393,7 +393,7 @@ KeyRows Dynaset::readKeyset(Database& db, bool long_) const
         keys = std::make_unique<Statement>(
             db, QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_injected + QLatin1Char(')'),
             m_parameters);
-    bool tried = long_;
+    bool tried = knownLong;
     const int origins = int(m_origins.size());
     KeyRows read;
     while (keys->next()) {

@@ -76,8 +76,8 @@ private:
     std::optional<JoinShape> joinShape() const;
     std::optional<QString> keysetWithoutJoin(Database& db) const;
     std::optional<QStringList> valuesWithoutRow(Database& db, int fromOrigin, const QString& column, int toOrigin) const;
-    // long: the set is known to be long, so leaving out a join is tried before any row.
-    KeyRows readKeyset(Database& db, bool long_ = false) const;
+    // knownLong: the set is known to be long, so leaving out a join is tried before any row.
+    KeyRows readKeyset(Database& db, bool knownLong = false) const;
     void adoptKeys(KeyRows rows);
     bool openOnLastRow();
     const QVariantList& row(int position) const;
