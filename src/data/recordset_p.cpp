@@ -274,11 +274,11 @@ QString Dynaset::injectKeys(const QString& sql)
 std::optional<Dynaset::JoinShape> Dynaset::joinShape() const
 {
     // "FROM A INNER JOIN B ON A.key = B.column", then only WHERE and ORDER BY, and nothing
-    // else that names a table.
-    static const QRegularExpression join(
+    // else that names a table. Per thread: a keyset read behind a window asks this too.
+    static thread_local const QRegularExpression join(
         QStringLiteral("\\bFROM\\s+(\\w+)\\s+(?:INNER\\s+)?JOIN\\s+(\\w+)\\s+ON\\s+(\\w+)\\.(\\w+)\\s*=\\s*(\\w+)\\.(\\w+)(?=\\s*$|\\s+(?:WHERE|ORDER)\\b)"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression clauses(QStringLiteral("\\b(FROM|JOIN|SELECT)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static thread_local const QRegularExpression clauses(QStringLiteral("\\b(FROM|JOIN|SELECT)\\b"), QRegularExpression::CaseInsensitiveOption);
     if (m_origins.size() != 2)
         return std::nullopt;
     const QString body = m_source.mid(m_selectEnd);
