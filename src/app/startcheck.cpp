@@ -75,7 +75,8 @@ int checkStartUp(const AppPaths& paths, QTextStream& out, QTextStream& err)
         }
     }
     try {
-        out << "Printing: " << loadPrintModule() << Qt::endl;
+        const QString module = loadPrintModule();
+        out << "Printing: " << module << Qt::endl;
     } catch (const SorviError& e) {
         problem(e.message().trimmed());
     }

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 
 namespace {
@@ -29,7 +30,11 @@ const PrintModule& module()
     static PrintModule loaded;
     if (loaded.print)
         return loaded;
-    QLibrary library(moduleFile());
+    const QString file = moduleFile();
+    if (!QFileInfo::exists(file))
+        throw SorviError(ErrReportOutput, QStringLiteral("Printing is not available: '%1' is missing.")
+                                              .arg(QDir::toNativeSeparators(file)));
+    QLibrary library(file);
     const auto print = reinterpret_cast<SorviPrintFunction>(library.resolve(kPrintFunctionName));
     const auto pageSetup = reinterpret_cast<SorviPageSetupFunction>(library.resolve(kPageSetupFunctionName));
     if (!print || !pageSetup)

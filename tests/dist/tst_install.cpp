@@ -154,6 +154,18 @@ private slots:
         QCOMPARE(r.status, 1);
         QVERIFY(r.err.contains(QStringLiteral("3024")));
     }
+
+    // Run last: it takes the print module away. The check names what is missing.
+    void missingPrintModuleIsNamed()
+    {
+        const QStringList printing = lines(run(QStringLiteral("sorvi"), {QStringLiteral("--check")}), QStringLiteral("Printing: "));
+        QCOMPARE(printing.size(), 1);
+        QVERIFY(QFile::remove(printing[0]));
+        const Result r = run(QStringLiteral("sorvi"), {QStringLiteral("--check")});
+        QCOMPARE(r.status, 1);
+        QVERIFY(lines(r, QStringLiteral("Printing: ")).isEmpty());
+        QVERIFY2(r.err.contains(QStringLiteral("20600")) && r.err.contains(QStringLiteral("Printing is not available")), qPrintable(r.err));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstInstall)
