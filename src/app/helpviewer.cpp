@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QResource>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -68,6 +69,10 @@ HelpViewer::HelpViewer(QWidget* owner)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(splitter);
     resize(twipsToPixels(12400, 8000));
+
+    // Opened from the keyboard (F1), closed from it too: Esc, or the desktop's Close key.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
 
     connect(txtSearch, &QLineEdit::returnPressed, this, &HelpViewer::runSearch);
     connect(txtSearch, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -126,6 +126,26 @@ private slots:
         QVERIFY(m_prompts->prompts.isEmpty());
     }
 
+    void closesFromTheKeyboard_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("Esc") << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("Ctrl+W") << QKeySequence(Qt::CTRL | Qt::Key_W);
+    }
+    void closesFromTheKeyboard()
+    {
+        QFETCH(QKeySequence, key);
+        help(m_owner.get(), kHelpContents);
+        QPointer<HelpViewer> viewer = helpViewer();
+        QVERIFY(viewer);
+        viewer->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(viewer));
+        viewer->txtSearch->setFocus();
+        QTest::keySequence(viewer->txtSearch, key);
+        QTRY_VERIFY(!viewer);
+        QVERIFY(m_prompts->prompts.isEmpty());
+    }
+
     void search_data()
     {
         QTest::addColumn<QString>("words");
