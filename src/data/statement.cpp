@@ -149,6 +149,25 @@ QVariant Statement::value(int index) const
     return columnValue(m_stmt.get(), index);
 }
 
+QVariant SharedValues::value(const Statement& statement, int index)
+{
+    sqlite3_stmt* stmt = statement.handle();
+    if (sqlite3_column_type(stmt, index) != SQLITE_TEXT)
+        return columnValue(stmt, index);
+    if (m_seen.size() <= index)
+        m_seen.resize(index + 1);
+    QHash<QByteArray, QVariant>& seen = m_seen[index];
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+    const int bytes = sqlite3_column_bytes(stmt, index);
+    if (auto known = seen.constFind(QByteArray::fromRawData(text, bytes)); known != seen.constEnd())
+        return *known;
+    const QVariant value = columnValue(stmt, index);
+    constexpr qsizetype MaxKept = 20000;
+    if (seen.size() < MaxKept)
+        seen.insert(QByteArray(text, bytes), value);
+    return value;
+}
+
 QString Statement::originTable(int index) const
 {
     return QString::fromUtf8(sqlite3_column_table_name(m_stmt.get(), index));

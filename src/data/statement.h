@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -46,6 +48,17 @@ private:
     Database& m_db;
     // Owned from the moment it is prepared, so a constructor that throws later frees it.
     std::unique_ptr<sqlite3_stmt, Finalize> m_stmt;
+};
+
+// Reads values as Statement::value() does, but a text met before in the same column comes
+// back as the value made then: a long read that repeats its names, places and dates
+// converts each once and keeps one copy. A column's first 20,000 distinct texts are kept.
+class SharedValues {
+public:
+    QVariant value(const Statement& statement, int index);
+
+private:
+    QList<QHash<QByteArray, QVariant>> m_seen;   // per column, by UTF-8 text
 };
 
 // Binds one QVariant to parameter index (1-based) the way every statement does:

@@ -340,11 +340,12 @@ std::shared_ptr<ReportData> prepareReport(const ReportSettings& s, std::shared_p
     try {
         Statement st(*db, sql, params);
         const int n = st.columnCount();
+        SharedValues values;   // a report repeats its names, places and dates
         while (st.next()) {
             QVariantList row;
             row.reserve(n);
             for (int i = 0; i < n; ++i)
-                row.append(st.value(i));
+                row.append(values.value(st, i));
             r.rows.append(std::move(row));
         }
     } catch (const SorviError& e) {

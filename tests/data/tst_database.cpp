@@ -29,6 +29,7 @@ private slots:
     void transactionRollsBackUnlessCommitted();
     void refusedStatementIsFreed_data();
     void refusedStatementIsFreed();
+    void sharedValuesReadAsValues();
 };
 
 namespace {
@@ -271,6 +272,36 @@ void TestDatabase::refusedStatementIsFreed()
         QCOMPARE(error.number(), number);
     }
     QCOMPARE(preparedStatements(folder.db()), before);
+}
+
+// Shared values are the values Statement::value() reads, whichever column a text was met in
+// before, and also past the texts a column keeps.
+void TestDatabase::sharedValuesReadAsValues()
+{
+    TestAppFolder folder;
+    folder.exec(QStringLiteral("CREATE TABLE Shared (Name TEXT, Day DATE, Other TEXT)"));
+    folder.exec(QStringLiteral("INSERT INTO Shared VALUES ('USA', '2001-02-03', '2001-02-03'), ('usa', '2001-02-03', 'USA'), "
+                               "('USA', 'not a date', NULL), (NULL, '2001-02-30', 12), ('2001-02-03', NULL, 'USA'), "
+                               "('USA', '2001-02-03', 12.5)"));
+    folder.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20100) "
+                               "INSERT INTO Shared SELECT 'Site ' || (i % 20050), date('2000-01-01', '+' || (i % 20050) || ' days'), "
+                               "'x' FROM n"));
+    Statement plain(folder.db(), QStringLiteral("SELECT Name, Day, Other FROM Shared"));
+    Statement shared(folder.db(), QStringLiteral("SELECT Name, Day, Other FROM Shared"));
+    SharedValues values;
+    int rows = 0;
+    while (plain.next()) {
+        QVERIFY(shared.next());
+        for (int c = 0; c < 3; ++c) {
+            const QVariant expected = plain.value(c);
+            const QVariant got = values.value(shared, c);
+            QVERIFY2(got.metaType() == expected.metaType() && got == expected,
+                     qPrintable(QStringLiteral("row %1 column %2: %3 for %4").arg(rows).arg(c).arg(got.toString(), expected.toString())));
+        }
+        ++rows;
+    }
+    QVERIFY(!shared.next());
+    QCOMPARE(rows, 6 + 20100);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
