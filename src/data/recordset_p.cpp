@@ -438,7 +438,8 @@ bool Dynaset::openOnLastRow()
     else if (const auto shape = joinShape())
         unique = shape->b;
     const auto clause = order.match(m_source);
-    if (unique < 0 || !clause.hasMatch())
+    // Inside a transaction of this connection another connection would not see its changes.
+    if (unique < 0 || !clause.hasMatch() || !sqlite3_get_autocommit(m_db->handle()))
         return false;
 
     // A short set is read at once: only a long table is worth a thread.

@@ -3,6 +3,7 @@
 // or after the count is known lands on the right sighting.
 #include "common/appstate.h"
 #include "common/datanavigator.h"
+#include "data/recordset.h"
 #include "sightings/frmsight.h"
 #include "testsupport.h"
 
@@ -33,6 +34,7 @@ private slots:
     void writesDuringAndAfterCounting();
     void requeryOnLongSet_data();
     void requeryOnLongSet();
+    void openedInsideATransactionSeesItsChanges();
 
 private:
     // Opens the window without running the event loop: the count stays pending until a
@@ -241,6 +243,19 @@ void TestSightLongSet::requeryOnLongSet()
         rows.setAbsolutePosition(position);
         QCOMPARE(rows.value(QStringLiteral("Note")).toString(), noteOf(ids.at(position).toLongLong()));
     }
+}
+
+void TestSightLongSet::openedInsideATransactionSeesItsChanges()
+{
+    Database& db = m_folder->db();
+    Transaction transaction(db);
+    db.execute(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Note) VALUES (3, '2029-12-31', 'not yet committed')"));
+    auto rows = db.openRecordSet(SqlQuery(kBaseQuery + kDefaultOrder), RecordSetKind::Dynaset);
+    rows->moveLast();
+    QCOMPARE(rows->value(QStringLiteral("Note")).toString(), QStringLiteral("not yet committed"));
+    QCOMPARE(rows->recordCount(), int(m_order.size()) + 1);
+    rows->close();
+    transaction.rollback();
 }
 
 QTEST_MAIN(TestSightLongSet)
