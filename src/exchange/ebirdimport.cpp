@@ -275,8 +275,9 @@ public:
     }
     ~ImportCache()
     {
-        sqlite3_exec(m_db.handle(), QByteArray("PRAGMA cache_size = " + QByteArray::number(m_size)).constData(),
-                     nullptr, nullptr, nullptr);
+        if (m_db.isOpen())
+            sqlite3_exec(m_db.handle(), QByteArray("PRAGMA cache_size = " + QByteArray::number(m_size)).constData(),
+                         nullptr, nullptr, nullptr);
     }
     ImportCache(const ImportCache&) = delete;
     ImportCache& operator=(const ImportCache&) = delete;
