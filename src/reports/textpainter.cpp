@@ -1,6 +1,7 @@
 #include "textpainter.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
@@ -31,12 +32,11 @@ ShapedTexts::Shaped shape(const QString& text, const QFont& font, const QPaintDe
     layout.endLayout();
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
-        for (QGlyphRun run : line.glyphRuns()) {
+        for (const QGlyphRun& run : line.glyphRuns()) {
             QList<QPointF> positions = run.positions();
             for (QPointF& pos : positions)
                 pos.ry() -= line.ascent();
-            run.setPositions(positions);
-            shaped.runs.append(run);
+            shaped.runs.append({run.rawFont(), run.glyphIndexes(), positions});
         }
     }
     return shaped;
@@ -97,8 +97,8 @@ ShapedTexts::Shaped& TextPainter::shaped(const QString& text)
         return *known;
     ShapedTexts::Shaped made = shape(text, m_painter.font(), m_painter.device());
     qsizetype glyphs = 1;
-    for (const QGlyphRun& run : made.runs)
-        glyphs += run.glyphIndexes().size();
+    for (const ShapedTexts::Run& run : made.runs)
+        glyphs += run.glyphs.size();
     if (glyphs > MaxGlyphsPerFont) {
         m_tooLong = std::move(made);
         return m_tooLong;
@@ -121,21 +121,20 @@ void TextPainter::draw(const QString& text, double x, double y)
     // Glyphs sit on a grid of 1/600 inch, as fine as print, which keeps a PDF's glyph
     // positions whole numbers: a third fewer bytes to write and compress.
     const double grid = m_painter.device()->logicalDpiX() / 600.0;
-    const auto snap = [grid](double v) { return std::round(v / grid) * grid; };
-    for (const QGlyphRun& run : shaped(text).runs) {
-        const QRawFont font = run.rawFont();
-        auto batch = std::find_if(m_batches.begin(), m_batches.end(), [&](const Batch& b) { return b.font == font; });
+    const auto snap = [grid](double v) { return std::floor(v / grid + 0.5) * grid; };
+    for (const ShapedTexts::Run& run : shaped(text).runs) {
+        auto batch = std::find_if(m_batches.begin(), m_batches.end(), [&](const ShapedTexts::Run& b) { return b.font == run.font; });
         if (batch == m_batches.end())
-            batch = m_batches.insert(m_batches.end(), Batch{font, {}, {}});
-        batch->glyphs.append(run.glyphIndexes());
-        for (const QPointF& pos : run.positions())
+            batch = m_batches.insert(m_batches.end(), ShapedTexts::Run{run.font, {}, {}});
+        batch->glyphs.append(run.glyphs);
+        for (const QPointF& pos : run.positions)
             batch->positions.append(QPointF(snap(pos.x() + x), snap(pos.y() + y)));
     }
 }
 
 void TextPainter::flush()
 {
-    for (Batch& batch : m_batches) {
+    for (ShapedTexts::Run& batch : m_batches) {
         if (batch.glyphs.isEmpty())
             continue;
         QGlyphRun run;

@@ -2,7 +2,6 @@
 
 #include <QCache>
 #include <QFont>
-#include <QGlyphRun>
 #include <QList>
 #include <QRawFont>
 #include <QString>
@@ -15,9 +14,15 @@ class QPainter;
 // places on every page, and shaping them again for each cell was most of the painting.
 class ShapedTexts {
 public:
+    // The glyphs of one font, placed from the left end of the baseline.
+    struct Run {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
     struct Shaped {
-        QList<QGlyphRun> runs;   // glyph positions from the left end of the baseline
-        double width = -1;       // the advance, measured when first asked for
+        QList<Run> runs;
+        double width = -1;   // the advance, measured when first asked for
     };
     struct Font;
     ShapedTexts();
@@ -51,16 +56,11 @@ public:
     void flush();
 
 private:
-    struct Batch {
-        QRawFont font;
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-    };
     ShapedTexts::Shaped& shaped(const QString& text);
 
     QPainter& m_painter;
     ShapedTexts& m_texts;
     ShapedTexts::Font* m_font = nullptr;
-    std::vector<Batch> m_batches;
+    std::vector<ShapedTexts::Run> m_batches;   // gathered, one per font
     ShapedTexts::Shaped m_tooLong;   // the last text too long to keep
 };
