@@ -12,21 +12,11 @@
 #include <QWindow>
 #include <cstdio>
 
-namespace {
-
-// Failures only: the offscreen platform's chatter would clutter the table's output.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
-} // namespace
 #include <sqlite3.h>
 
 int main(int argc, char* argv[])
 {
-    qInstallMessageHandler(quietMessages);
+    installQuietMessages();
     QApplication app(argc, argv);
     if (argc != 2)
         return 2;

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <cstdio>
 
 void ResultTable::addRow(const QString& key, const QString& label, const QString& budget)
 {
@@ -102,4 +103,12 @@ double residentMB()
 double peakResidentMB()
 {
     return statusMB("VmHWM:");
+}
+
+void installQuietMessages()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
 }

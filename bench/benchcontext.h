@@ -47,6 +47,9 @@ struct BenchContext {
 };
 
 double median(QList<double> values);
+// Child processes report through their "ready" line; this keeps only failures on stderr,
+// so the offscreen platform's chatter does not clutter the table's output.
+void installQuietMessages();
 // This process's resident and peak resident memory in MB (Linux /proc).
 double residentMB();
 double peakResidentMB();

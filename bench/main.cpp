@@ -177,14 +177,6 @@ bool writeResults(const QString& path, const QString& figures)
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text.toUtf8()) == text.toUtf8().size();
 }
 
-// Children report through their "ready" line; Qt's chatter about the offscreen platform
-// would only clutter the table's output.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
 int runChildMode(const QString& kind, const QString& path)
 {
     if (kind == u"view")
@@ -210,7 +202,7 @@ int main(int argc, char* argv[])
     }
     const bool child = argc == 4 && qstrcmp(argv[1], "--child") == 0;
     if (child)
-        qInstallMessageHandler(quietMessages);
+        installQuietMessages();
     QApplication app(argc, argv);
     QuietPrompter quiet;
     setPrompter(&quiet);

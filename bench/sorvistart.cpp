@@ -11,20 +11,10 @@
 #include <QWindow>
 #include <cstdio>
 
-namespace {
-
-// Failures only: the offscreen platform's chatter would clutter the table's output.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
-    qInstallMessageHandler(quietMessages);
+    installQuietMessages();
     SorviApplication app(argc, argv);
     if (argc != 2)
         return 2;
