@@ -118,10 +118,11 @@ double TextPainter::width(const QString& text)
 
 void TextPainter::draw(const QString& text, double x, double y)
 {
-    // Glyphs sit on a grid of 1/600 inch, as fine as print, which keeps a PDF's glyph
-    // positions whole numbers: a third fewer bytes to write and compress.
-    const double grid = m_painter.device()->logicalDpiX() / 600.0;
-    const auto snap = [grid](double v) { return std::floor(v / grid + 0.5) * grid; };
+    // At print resolution glyphs sit on whole device pixels, which keeps a PDF's glyph
+    // positions whole numbers: half the bytes to write and compress. A screen keeps the
+    // shaped positions, as drawText() paints them.
+    const bool whole = m_painter.device()->logicalDpiX() >= 600;
+    const auto snap = [whole](double v) { return whole ? std::floor(v + 0.5) : v; };
     for (const ShapedTexts::Run& run : shaped(text).runs) {
         auto batch = std::find_if(m_batches.begin(), m_batches.end(), [&](const ShapedTexts::Run& b) { return b.font == run.font; });
         if (batch == m_batches.end())

@@ -1,9 +1,11 @@
 // Text painted from shaped glyph runs reads back from a PDF as QPainter::drawText() would
-// have put it there: the same words in the same places, whether a text is new, repeated
-// from the cache, or needs a second font for some of its letters.
+// have put it there, the same words in the same places, and paints a screen pixel for
+// pixel as drawText() does: whether a text is new, repeated from the cache, or needs a
+// second font for some of its letters.
 #include "reports/textmeasure.h"
 #include "reports/textpainter.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -17,27 +19,42 @@ constexpr double LineStep = 14;   // points
 
 enum class Painted { ByDrawText, ByTextPainter };
 
-// One A4 page at the export's resolution with each text on a line of its own.
-void writePage(const QString& path, const QStringList& texts, Painted how)
+// Each text on a line of its own, in the report's body font, perPoint device units a point.
+void paintTexts(QPainter& p, const QStringList& texts, double perPoint, Painted how)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    QPainter p(&writer);
     QFont font;
     font.setFamilies(TextMeasure::families());
-    font.setPointSizeF(9);
-    const double perPoint = writer.resolution() / 72.0;
+    font.setPointSizeF(9 * perPoint * 72 / p.device()->logicalDpiY());
     ShapedTexts shaped;
     TextPainter text(p, shaped);
     text.setFont(font);
     for (int i = 0; i < texts.size(); ++i) {
-        const QPointF at(40 * perPoint, (40 + i * LineStep) * perPoint);
+        const QPointF at(40.3 * perPoint, (40.7 + i * LineStep) * perPoint);
         if (how == Painted::ByDrawText)
             p.drawText(at, texts.at(i));
         else
             text.draw(texts.at(i), at.x(), at.y());
     }
     text.flush();
+}
+
+// One A4 page at the export's resolution.
+void writePage(const QString& path, const QStringList& texts, Painted how)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    QPainter p(&writer);
+    paintTexts(p, texts, writer.resolution() / 72.0, how);
+}
+
+// The preview's page at a zoom.
+QImage screenPage(const QStringList& texts, double zoom, Painted how)
+{
+    QImage image(int(600 * zoom), int(400 * zoom), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    paintTexts(p, texts, zoom * image.logicalDpiX() / 72.0, how);
+    return image;
 }
 
 QString pdftotext(const QStringList& args)
@@ -74,11 +91,11 @@ QList<Word> words(const QString& pdf)
 class TestReportTextPainter : public QObject {
     Q_OBJECT
 private slots:
-    void readsBackAsDrawText_data();
-    void readsBackAsDrawText();
+    void paintsAsDrawText_data();
+    void paintsAsDrawText();
 };
 
-void TestReportTextPainter::readsBackAsDrawText_data()
+void TestReportTextPainter::paintsAsDrawText_data()
 {
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("repeated and differing") << QStringList{"Bar-tailed Godwit", "USA", "Bar-tailed Godwit", "Bar-tailed Godwits",
@@ -89,9 +106,12 @@ void TestReportTextPainter::readsBackAsDrawText_data()
     QTest::newRow("blanks and breaks") << QStringList{"Site 12", "  two  blanks  ", "Site 12", "a\tb", "two\nlines"};
 }
 
-void TestReportTextPainter::readsBackAsDrawText()
+void TestReportTextPainter::paintsAsDrawText()
 {
     QFETCH(QStringList, texts);
+    for (const double zoom : {1.0, 1.25, 2.0})
+        QVERIFY2(screenPage(texts, zoom, Painted::ByTextPainter) == screenPage(texts, zoom, Painted::ByDrawText),
+                 qPrintable(QStringLiteral("the screen differs at zoom %1").arg(zoom)));
     QTemporaryDir dir;
     const QString before = dir.filePath(QStringLiteral("drawtext.pdf"));
     const QString after = dir.filePath(QStringLiteral("glyphs.pdf"));
@@ -111,7 +131,7 @@ void TestReportTextPainter::readsBackAsDrawText()
     QCOMPARE(is.size(), was.size());
     for (qsizetype i = 0; i < is.size(); ++i) {
         QCOMPARE(is.at(i).text, was.at(i).text);
-        // Glyphs keep to a 1/600 inch grid: within a tenth of a point of where they were.
+        // Glyphs keep to whole device pixels: within a tenth of a point of where they were.
         const QRectF a = is.at(i).box, b = was.at(i).box;
         QVERIFY2(std::abs(a.left() - b.left()) < 0.1 && std::abs(a.right() - b.right()) < 0.1
                      && std::abs(a.top() - b.top()) < 0.1 && std::abs(a.bottom() - b.bottom()) < 0.1,
