@@ -332,8 +332,9 @@ QString mirrored(const QString& op)
 // hides from the planner that {x.Mark} = 'T' implies it, so the condition is said again.
 QString markAware(const QString& column, const QString& value, const QString& equals)
 {
-    const bool mark = column.compare(QLatin1String("Mark"), Qt::CaseInsensitive) == 0
-                      || column.endsWith(QLatin1String(".Mark"), Qt::CaseInsensitive);
+    // The column as the resolver wrote it: Mark, T.Mark or "T"."Mark".
+    const QString name = column.section(QLatin1Char('.'), -1).remove(QLatin1Char('"'));
+    const bool mark = name.compare(QLatin1String("Mark"), Qt::CaseInsensitive) == 0;
     if (value.isEmpty() || !mark)
         return equals;
     return QLatin1Char('(') + equals + QStringLiteral(" AND ") + column + QStringLiteral(" IS NOT '')");

@@ -308,7 +308,10 @@ void TestSightingMarks::markedRowsAreFoundFromTheMarks()
     TestAppFolder app;
     app.exec(QStringLiteral("ANALYZE"));
     const auto tree = parseFormula(selection);
-    const SqlQuery where = compileFormula(*tree, [](const FieldRef& f) -> QString { return f.table + QLatin1Char('.') + f.field; });
+    // Names quoted as the report engine writes them.
+    const SqlQuery where = compileFormula(*tree, [](const FieldRef& f) -> QString {
+        return QLatin1Char('"') + f.table + QStringLiteral("\".\"") + f.field + QLatin1Char('"');
+    });
     QStringList plan;
     Statement explain(app.db(), QStringLiteral("EXPLAIN QUERY PLAN SELECT Name FROM AllSightings WHERE ") + where.text,
                       where.parameters);

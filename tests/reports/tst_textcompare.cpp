@@ -218,7 +218,10 @@ void TestTextCompare::commonConditionsKeepTheirIndexes()
     TestAppFolder app;
     app.exec(QStringLiteral("ANALYZE"));
     const auto tree = parseFormula(selection);
-    const SqlQuery where = compileFormula(*tree, [](const FieldRef& f) -> QString { return f.table + QLatin1Char('.') + f.field; });
+    // Names quoted as the report engine writes them.
+    const SqlQuery where = compileFormula(*tree, [](const FieldRef& f) -> QString {
+        return QLatin1Char('"') + f.table + QStringLiteral("\".\"") + f.field + QLatin1Char('"');
+    });
     const SqlQuery q(QStringLiteral("SELECT Bird_ID FROM Sightings WHERE ") + where.text, where.parameters);
     const QString plan = queryPlan(app.db(), q).join(QLatin1Char('\n'));
     QVERIFY2(plan.contains(QStringLiteral("INDEX ") + index), qPrintable(where.text + QLatin1Char('\n') + plan));
