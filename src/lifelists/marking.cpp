@@ -227,7 +227,8 @@ SqlQuery regionSightingsQuery(const RegionChoice& choice)
 {
     const QString select = QStringLiteral("SELECT Sighting_ID FROM Sightings");
     if (choice.kind == RegionKind::UsaCanada && !choice.year)
-        return {select + QStringLiteral(" Where (Country = 'Canada' or Country = 'USA')")};
+        // The same rows as "(Country = 'Canada' or Country = 'USA')"; a scan tests IN faster.
+        return {select + QStringLiteral(" Where Country IN ('Canada', 'USA')")};
     SqlParameters params;
     const QString condition = sightingCondition(choice, params);
     return {select + whereClause({condition}), params.values};
