@@ -65,15 +65,6 @@ QStringList birdsMarked(const TestAppFolder& app, const QString& flag)
     return app.column(QStringLiteral("SELECT Bird_ID FROM RegionData WHERE Mark = ?1 ORDER BY Bird_ID"), {flag});
 }
 
-QStringList queryPlan(Database& db, const SqlQuery& query)
-{
-    QStringList details;
-    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + query.text, query.parameters);
-    while (plan.next())
-        details << plan.value(3).toString();
-    return details;
-}
-
 // Every choice the windows can make over the generated data.
 QList<RegionChoice> generatedChoices()
 {

@@ -312,11 +312,8 @@ void TestSightingMarks::markedRowsAreFoundFromTheMarks()
     const SqlQuery where = compileFormula(*tree, [](const FieldRef& f) -> QString {
         return QLatin1Char('"') + f.table + QStringLiteral("\".\"") + f.field + QLatin1Char('"');
     });
-    QStringList plan;
-    Statement explain(app.db(), QStringLiteral("EXPLAIN QUERY PLAN SELECT Name FROM AllSightings WHERE ") + where.text,
-                      where.parameters);
-    while (explain.next())
-        plan << explain.value(3).toString();
+    const QStringList plan = queryPlan(app.db(), {QStringLiteral("SELECT Name FROM AllSightings WHERE ") + where.text,
+                                                  where.parameters});
     const QString text = plan.join(QLatin1Char('\n'));
     // The marked part starts from SightingMarks and finds each sighting by its key; the
     // rest reads an index of the sightings' own marks or of the region. No pass over all

@@ -51,15 +51,6 @@ QStringList column(const ReportData& d, const QString& heading)
     return out;
 }
 
-QStringList queryPlan(Database& db, const SqlQuery& q)
-{
-    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + q.text, q.parameters);
-    QStringList out;
-    while (plan.next())
-        out.append(plan.value(3).toString());
-    return out;
-}
-
 } // namespace
 
 class TestTextCompare : public QObject {

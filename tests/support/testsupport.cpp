@@ -164,6 +164,15 @@ QStringList RecordingPrompter::texts() const
     return list;
 }
 
+QStringList queryPlan(Database& db, const SqlQuery& query)
+{
+    QStringList details;
+    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + query.text, query.parameters);
+    while (plan.next())
+        details << plan.value(3).toString();
+    return details;
+}
+
 QString withoutAccessKeys(const QString& text)
 {
     QString shown;

@@ -2,6 +2,7 @@
 
 #include "common/prompter.h"
 #include "data/database.h"
+#include "data/sqlquery.h"
 
 #include <QList>
 #include <QString>
@@ -70,6 +71,9 @@ public:
     QStringList texts() const;
     void clear() { prompts.clear(); beeps = 0; }
 };
+
+// The detail lines of SQLite's plan for query, in order.
+QStringList queryPlan(Database& db, const SqlQuery& query);
 
 // A caption as the user reads it: an access key's '&' removed, "&&" shown as one '&'.
 QString withoutAccessKeys(const QString& text);
