@@ -38,15 +38,15 @@ void benchStats(BenchContext& ctx)
     // From World to a region, and from the first country of the list to another.
     const double nam = ctx.medianMs(
         [&] {
-            window->optRegion[int(StatsRegionKind::UsaCanada)]->click();
+            window->optRegion[int(RegionKind::UsaCanada)]->click();
             settle();
         },
         [&] {
-            window->optRegion[int(StatsRegionKind::World)]->click();
+            window->optRegion[int(RegionKind::World)]->click();
             settle();
         });
     ctx.recordMs(QStringLiteral("stats.nam"), nam, QStringLiteral("[%1 species]").arg(window->numbers().lifeTotal));
-    window->optRegion[int(StatsRegionKind::Country)]->click();
+    window->optRegion[int(RegionKind::Country)]->click();
     const auto chooseCountry = [&](const QString& name) {
         const QList<QListWidgetItem*> found = window->lstRegion->findItems(name, Qt::MatchExactly);
         return ctx.medianMs(
@@ -67,7 +67,7 @@ void benchStats(BenchContext& ctx)
     ctx.recordMs(QStringLiteral("stats.peru"), peru,
                  QStringLiteral("[%1 sightings]").arg(window->numbers().sightings));
 
-    window->optRegion[int(StatsRegionKind::World)]->click();
+    window->optRegion[int(RegionKind::World)]->click();
     settle();
     double slowest = 0;
     for (int view = 0; view < FrmStats::ViewCount; ++view) {

@@ -39,3 +39,19 @@ QString sightingsColumn(RegionLevel level)
     }
     return {};
 }
+
+std::optional<RegionLevel> regionLevel(RegionKind kind)
+{
+    switch (kind) {
+    case RegionKind::Country: return RegionLevel::Country;
+    case RegionKind::State: return RegionLevel::State;
+    case RegionKind::County: return RegionLevel::County;
+    default: return std::nullopt;
+    }
+}
+
+QString sightingsColumn(RegionKind kind)
+{
+    const auto level = regionLevel(kind);
+    return level ? sightingsColumn(*level) : QString();
+}

@@ -12,24 +12,6 @@
 
 namespace {
 
-// The region table of a kind; none for World and USA/Canada.
-std::optional<RegionLevel> regionLevel(RegionKind kind)
-{
-    switch (kind) {
-    case RegionKind::Country: return RegionLevel::Country;
-    case RegionKind::State: return RegionLevel::State;
-    case RegionKind::County: return RegionLevel::County;
-    default: return std::nullopt;
-    }
-}
-
-// The Sightings column that holds the region names of a kind.
-QString regionColumn(RegionKind kind)
-{
-    const auto level = regionLevel(kind);
-    return level ? sightingsColumn(*level) : QString();
-}
-
 // The conditions, each alone, whose union is the region: none for World, the two
 // countries for USA/Canada, the name for the others.
 QStringList regionParts(const RegionChoice& choice, SqlParameters& params)
@@ -40,7 +22,7 @@ QStringList regionParts(const RegionChoice& choice, SqlParameters& params)
     case RegionKind::UsaCanada:
         return {QStringLiteral("Country = 'USA'"), QStringLiteral("Country = 'Canada'")};
     default:
-        return {regionColumn(choice.kind) + QStringLiteral(" = ") + params.add(choice.name)};
+        return {sightingsColumn(choice.kind) + QStringLiteral(" = ") + params.add(choice.name)};
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/regionnames.h"
 #include "data/sqlquery.h"
 
 #include <QString>
@@ -8,10 +9,6 @@
 #include <optional>
 
 class Database;
-
-// The region kinds of the life-list and summary windows; the values are the indexes of
-// their optRegion buttons.
-enum class RegionKind { World = 0, Country = 1, State = 2, UsaCanada = 3, County = 4 };
 
 // What a life list or summary covers: a region (name only for Country, State, County)
 // and, for a year list, the calendar year.

@@ -47,8 +47,8 @@ namespace {
 QString regionTitle(const StatsRegion& region)
 {
     switch (region.kind) {
-    case StatsRegionKind::World: return QStringLiteral("World");
-    case StatsRegionKind::UsaCanada: return QStringLiteral("USA/Canada");
+    case RegionKind::World: return QStringLiteral("World");
+    case RegionKind::UsaCanada: return QStringLiteral("USA/Canada");
     default: return region.name;
     }
 }
@@ -157,7 +157,7 @@ FrmStats::FrmStats(QWidget* parent)
             close();
     });
 
-    optRegion[int(StatsRegionKind::World)]->setChecked(true);
+    optRegion[int(RegionKind::World)]->setChecked(true);
     lstRegion->setEnabled(false);
     showNumbers();
 }
@@ -167,13 +167,13 @@ QWidget* FrmStats::buildRegionFrame()
     auto* frame = new QGroupBox(QStringLiteral("Region"));
     frame->setObjectName(QStringLiteral("fraRegion"));
     m_regions = new QButtonGroup(this);
-    const std::array<std::pair<StatsRegionKind, const char*>, 5> kinds = {{
+    const std::array<std::pair<RegionKind, const char*>, 5> kinds = {{
         // Keys the buttons (S, P, C) and the views (G, Y, W) leave free.
-        {StatsRegionKind::World, "W&orld"},
-        {StatsRegionKind::UsaCanada, "&USA/Canada"},
-        {StatsRegionKind::Country, "Cou&ntry"},
-        {StatsRegionKind::State, "State/Pro&v"},
-        {StatsRegionKind::County, "County/&Dist."},
+        {RegionKind::World, "W&orld"},
+        {RegionKind::UsaCanada, "&USA/Canada"},
+        {RegionKind::Country, "Cou&ntry"},
+        {RegionKind::State, "State/Pro&v"},
+        {RegionKind::County, "County/&Dist."},
     }};
     auto* layout = new QVBoxLayout(frame);
     for (const auto& [kind, caption] : kinds) {
@@ -220,8 +220,8 @@ QWidget* FrmStats::buildTotalsFrame()
 
 void FrmStats::optRegionClicked(int index)
 {
-    const auto kind = StatsRegionKind(index);
-    const bool named = kind != StatsRegionKind::World && kind != StatsRegionKind::UsaCanada;
+    const auto kind = RegionKind(index);
+    const bool named = kind != RegionKind::World && kind != RegionKind::UsaCanada;
     {
         const QSignalBlocker quiet(lstRegion);
         lstRegion->clear();
@@ -249,7 +249,7 @@ void FrmStats::optRegionClicked(int index)
 void FrmStats::regionChosen()
 {
     StatsRegion region;
-    region.kind = StatsRegionKind(m_regions->checkedId());
+    region.kind = RegionKind(m_regions->checkedId());
     if (lstRegion->isEnabled()) {
         const QListWidgetItem* item = lstRegion->currentItem();
         region.name = item ? item->text() : QString();

@@ -20,46 +20,29 @@
 
 namespace {
 
-// The region table of a kind; none for World and USA/Canada.
-std::optional<RegionLevel> regionLevel(StatsRegionKind kind)
-{
-    switch (kind) {
-    case StatsRegionKind::Country: return RegionLevel::Country;
-    case StatsRegionKind::State: return RegionLevel::State;
-    case StatsRegionKind::County: return RegionLevel::County;
-    default: return std::nullopt;
-    }
-}
-
-QString regionColumn(StatsRegionKind kind)
-{
-    const auto level = regionLevel(kind);
-    return level ? sightingsColumn(*level) : QString();
-}
-
 // The region as a condition on Sightings; "" for World.
 QString regionCondition(const StatsRegion& region, SqlParameters& params)
 {
     switch (region.kind) {
-    case StatsRegionKind::World:
+    case RegionKind::World:
         return QString();
-    case StatsRegionKind::UsaCanada:
+    case RegionKind::UsaCanada:
         return QStringLiteral("Sightings.Country IN (") + params.add(QStringLiteral("USA")) + QStringLiteral(", ")
                + params.add(QStringLiteral("Canada")) + QLatin1Char(')');
     default:
-        return QStringLiteral("Sightings.") + regionColumn(region.kind) + QStringLiteral(" = ") + params.add(region.name);
+        return QStringLiteral("Sightings.") + sightingsColumn(region.kind) + QStringLiteral(" = ") + params.add(region.name);
     }
 }
 
 QString regionFormula(const StatsRegion& region)
 {
     switch (region.kind) {
-    case StatsRegionKind::World:
+    case RegionKind::World:
         return QString();
-    case StatsRegionKind::UsaCanada:
+    case RegionKind::UsaCanada:
         return QStringLiteral("({Sightings.Country} = 'USA' Or {Sightings.Country} = 'Canada')");
     default:
-        return QStringLiteral("{Sightings.") + regionColumn(region.kind) + QStringLiteral("} = ") + formulaLiteral(region.name);
+        return QStringLiteral("{Sightings.") + sightingsColumn(region.kind) + QStringLiteral("} = ") + formulaLiteral(region.name);
     }
 }
 
@@ -101,7 +84,7 @@ YearCount StatsNumbers::year(int year) const
     return none;
 }
 
-QStringList statsRegionNames(Database& db, StatsRegionKind kind)
+QStringList statsRegionNames(Database& db, RegionKind kind)
 {
     const auto level = regionLevel(kind);
     return level ? regionNames(db, *level) : QStringList();
@@ -260,14 +243,14 @@ void Tally::merge(Tally& other)
     }
 }
 
-QString placeColumnOf(StatsRegionKind kind)
+QString placeColumnOf(RegionKind kind)
 {
     switch (kind) {
-    case StatsRegionKind::World: return QStringLiteral("Country");
-    case StatsRegionKind::UsaCanada:
-    case StatsRegionKind::Country: return QStringLiteral("State");
-    case StatsRegionKind::State: return QStringLiteral("District");
-    case StatsRegionKind::County: return QStringLiteral("Site");
+    case RegionKind::World: return QStringLiteral("Country");
+    case RegionKind::UsaCanada:
+    case RegionKind::Country: return QStringLiteral("State");
+    case RegionKind::State: return QStringLiteral("District");
+    case RegionKind::County: return QStringLiteral("Site");
     }
     return QString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/regionnames.h"
 #include "data/sqlquery.h"
 
 #include <QDate>
@@ -13,12 +14,8 @@ class Database;
 // first-sighting rule (a bird's earliest dated sighting; an undated one only when the
 // bird has no dated one; never Bird_ID 0) and only read: no Mark is written.
 
-// The region kinds; the values are the indexes of the window's optRegion buttons, as in
-// the life-list windows.
-enum class StatsRegionKind { World = 0, Country = 1, State = 2, UsaCanada = 3, County = 4 };
-
 struct StatsRegion {
-    StatsRegionKind kind = StatsRegionKind::World;
+    RegionKind kind = RegionKind::World;
     QString name;   // Country, State and County only
 };
 
@@ -66,7 +63,7 @@ struct StatsNumbers {
 
 // regionNames() of the kind's table, as the life-list windows list them; World and
 // USA/Canada have none. Throws SorviError.
-QStringList statsRegionNames(Database& db, StatsRegionKind kind);
+QStringList statsRegionNames(Database& db, RegionKind kind);
 
 // The numbers of a region; places holds at most topPlaces. Throws SorviError.
 StatsNumbers statsNumbers(Database& db, const StatsRegion& region, int topPlaces = 20);

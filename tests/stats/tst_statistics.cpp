@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(StatsRegion)
 
 namespace {
 
-StatsRegion region(StatsRegionKind kind, const QString& name = QString())
+StatsRegion region(RegionKind kind, const QString& name = QString())
 {
     return StatsRegion{kind, name};
 }
@@ -144,44 +144,44 @@ void TestStatistics::numbers_data()
     QTest::addColumn<int>("undated");
 
     QTest::newRow("ties on a first date") << "1 2001-05-01 USA; 1 2001-05-01 USA; 2 2001-05-01 USA; 1 2002-01-02 USA"
-                                          << region(StatsRegionKind::World) << 2 << "2001-05-01+2=2"
+                                          << region(RegionKind::World) << 2 << "2001-05-01+2=2"
                                           << "2001:2/2,2002:1/0" << 4 << 2 << "USA:2/4" << 0;
     QTest::newRow("a year boundary") << "1 2000-12-31 Peru; 1 2001-01-01 Peru; 2 2001-01-01 Peru"
-                                     << region(StatsRegionKind::World) << 2 << "2000-12-31+1=1,2001-01-01+1=2"
+                                     << region(RegionKind::World) << 2 << "2000-12-31+1=1,2001-01-01+1=2"
                                      << "2000:1/1,2001:2/1" << 3 << 2 << "Peru:2/3" << 0;
     QTest::newRow("years without sightings count as none") << "1 1998-03-01 Peru; 2 2001-03-01 Peru"
-                                                           << region(StatsRegionKind::World) << 2
+                                                           << region(RegionKind::World) << 2
                                                            << "1998-03-01+1=1,2001-03-01+1=2"
                                                            << "1998:1/1,1999:0/0,2000:0/0,2001:1/1" << 2 << 2
                                                            << "Peru:2/2" << 0;
     const QString twoCountries = "1 2003-04-01 USA New_York; 2 2003-04-02 Peru; 1 2004-04-01 Peru; 3 2004-04-01 Canada Ontario";
-    QTest::newRow("a bird seen only in one region: world") << twoCountries << region(StatsRegionKind::World) << 3
+    QTest::newRow("a bird seen only in one region: world") << twoCountries << region(RegionKind::World) << 3
                                                            << "2003-04-01+1=1,2003-04-02+1=2,2004-04-01+1=3"
                                                            << "2003:2/2,2004:2/1" << 4 << 3
                                                            << "Peru:2/2,Canada:1/1,USA:1/1" << 0;
-    QTest::newRow("a bird seen only in one region: Peru") << twoCountries << region(StatsRegionKind::Country, "Peru") << 2
+    QTest::newRow("a bird seen only in one region: Peru") << twoCountries << region(RegionKind::Country, "Peru") << 2
                                                           << "2003-04-02+1=1,2004-04-01+1=2" << "2003:1/1,2004:1/1"
                                                           << 2 << 2 << "" << 0;
-    QTest::newRow("a bird seen only in one region: USA/Canada") << twoCountries << region(StatsRegionKind::UsaCanada) << 2
+    QTest::newRow("a bird seen only in one region: USA/Canada") << twoCountries << region(RegionKind::UsaCanada) << 2
                                                                 << "2003-04-01+1=1,2004-04-01+1=2" << "2003:1/1,2004:1/1"
                                                                 << 2 << 2 << "New_York:1/1,Ontario:1/1" << 0;
-    QTest::newRow("a bird seen only in one region: a state") << twoCountries << region(StatsRegionKind::State, "Ontario") << 1
+    QTest::newRow("a bird seen only in one region: a state") << twoCountries << region(RegionKind::State, "Ontario") << 1
                                                              << "2004-04-01+1=1" << "2004:1/1" << 1 << 1 << "" << 0;
     QTest::newRow("Bird_ID 0 counts nowhere") << "0 1990-01-01 USA; 0 - USA; 5 2000-06-01 USA; 0 2000-06-02 Peru"
-                                              << region(StatsRegionKind::World) << 1 << "2000-06-01+1=1" << "2000:1/1"
+                                              << region(RegionKind::World) << 1 << "2000-06-01+1=1" << "2000:1/1"
                                               << 1 << 1 << "USA:1/1" << 0;
     QTest::newRow("undated first only without a dated one") << "1 - Peru; 1 2005-05-05 Peru; 2 - Peru; 2 - Peru"
-                                                            << region(StatsRegionKind::World) << 2 << "2005-05-05+1=1"
+                                                            << region(RegionKind::World) << 2 << "2005-05-05+1=1"
                                                             << "2005:1/1" << 4 << 1 << "Peru:2/4" << 1;
     QTest::newRow("place names in other letter cases are one place") << "1 2001-01-01 USA; 2 2001-01-02 usa; 2 2001-01-03 Peru"
-                                                                     << region(StatsRegionKind::World) << 2
+                                                                     << region(RegionKind::World) << 2
                                                                      << "2001-01-01+1=1,2001-01-02+1=2" << "2001:2/2"
                                                                      << 3 << 3 << "USA:2/2,Peru:1/1" << 0;
-    QTest::newRow("a region without sightings") << "1 2001-01-01 USA" << region(StatsRegionKind::County, "Kings") << 0
+    QTest::newRow("a region without sightings") << "1 2001-01-01 USA" << region(RegionKind::County, "Kings") << 0
                                                 << "" << "" << 0 << 0 << "" << 0;
-    QTest::newRow("no sightings at all") << "" << region(StatsRegionKind::World) << 0 << "" << "" << 0 << 0 << "" << 0;
+    QTest::newRow("no sightings at all") << "" << region(RegionKind::World) << 0 << "" << "" << 0 << 0 << "" << 0;
     QTest::newRow("negative bird keys are birds") << "-5 2001-01-01 USA; -32768 2001-01-01 USA; 32767 2002-01-01 USA"
-                                                  << region(StatsRegionKind::World) << 3 << "2001-01-01+2=2,2002-01-01+1=3"
+                                                  << region(RegionKind::World) << 3 << "2001-01-01+2=2,2002-01-01+1=3"
                                                   << "2001:2/2,2002:1/1" << 3 << 2 << "USA:3/3" << 0;
 }
 
@@ -206,7 +206,7 @@ void TestStatistics::fixtureNumbers()
     // The shared fixture, counted by hand: ten birds in 13 sightings with a bird; the
     // heron twice on 2001-03-15; sighting 14 has no bird.
     TestAppFolder app;
-    const StatsNumbers world = statsNumbers(app.db(), region(StatsRegionKind::World));
+    const StatsNumbers world = statsNumbers(app.db(), region(RegionKind::World));
     QCOMPARE(world.lifeTotal, 10);
     QCOMPARE(world.sightings, 13);
     QCOMPARE(world.days, 8);
@@ -216,11 +216,11 @@ void TestStatistics::fixtureNumbers()
     QCOMPARE(world.placeColumn, QStringLiteral("Country"));
     QCOMPARE(placesText(world), QStringLiteral("USA:4/6,Canada:3/3,New Zealand:2/2,Côte d'Ivoire:1/1,Peru:1/1"));
 
-    const StatsNumbers hawkes = statsNumbers(app.db(), region(StatsRegionKind::State, QStringLiteral("Hawke's Bay")));
+    const StatsNumbers hawkes = statsNumbers(app.db(), region(RegionKind::State, QStringLiteral("Hawke's Bay")));
     QCOMPARE(hawkes.lifeTotal, 2);
     QCOMPARE(hawkes.placeColumn, QStringLiteral("District"));
     QCOMPARE(placesText(hawkes), QString());   // their district is empty
-    const StatsNumbers kings = statsNumbers(app.db(), region(StatsRegionKind::County, QStringLiteral("Kings")));
+    const StatsNumbers kings = statsNumbers(app.db(), region(RegionKind::County, QStringLiteral("Kings")));
     QCOMPARE(placesText(kings), QStringLiteral("Prospect Park:3/5"));
 }
 
@@ -252,11 +252,11 @@ void TestStatistics::agreesWithLifeListMarks()
         }
         transaction.commit();
     }
-    for (const StatsRegion& r : {region(StatsRegionKind::World), region(StatsRegionKind::UsaCanada),
-                                 region(StatsRegionKind::Country, QStringLiteral("USA")),
-                                 region(StatsRegionKind::Country, QStringLiteral("Peru")),
-                                 region(StatsRegionKind::State, QStringLiteral("Hawke's Bay")),
-                                 region(StatsRegionKind::County, QStringLiteral("Kings"))}) {
+    for (const StatsRegion& r : {region(RegionKind::World), region(RegionKind::UsaCanada),
+                                 region(RegionKind::Country, QStringLiteral("USA")),
+                                 region(RegionKind::Country, QStringLiteral("Peru")),
+                                 region(RegionKind::State, QStringLiteral("Hawke's Bay")),
+                                 region(RegionKind::County, QStringLiteral("Kings"))}) {
         const QString which = r.name.isEmpty() ? QString::number(int(r.kind)) : r.name;
         app.exec(QStringLiteral("UPDATE Sightings SET Mark = CASE Sighting_ID % 3 WHEN 0 THEN 'T' WHEN 1 THEN NULL ELSE 'x' END"));
         const QStringList marksBefore = storedMarks(app);
@@ -289,27 +289,27 @@ void TestStatistics::drills_data()
     QTest::addColumn<QString>("formula");
 
     using Ids = QList<qlonglong>;
-    QTest::newRow("a year of the world") << region(StatsRegionKind::World) << "year 2001" << Ids{8, 9, 10, 11, 12}
+    QTest::newRow("a year of the world") << region(RegionKind::World) << "year 2001" << Ids{8, 9, 10, 11, 12}
                                          << "{Sightings.Date} >= Date(2001,01,01) And {Sightings.Date} <= Date(2001,12,31)";
-    QTest::newRow("a year of USA/Canada") << region(StatsRegionKind::UsaCanada) << "year 2001" << Ids{9, 10, 11, 12}
+    QTest::newRow("a year of USA/Canada") << region(RegionKind::UsaCanada) << "year 2001" << Ids{9, 10, 11, 12}
                                           << "({Sightings.Country} = 'USA' Or {Sightings.Country} = 'Canada') And "
                                              "{Sightings.Date} >= Date(2001,01,01) And {Sightings.Date} <= Date(2001,12,31)";
-    QTest::newRow("a year of a state with an apostrophe") << region(StatsRegionKind::State, "Hawke's Bay") << "year 1998"
+    QTest::newRow("a year of a state with an apostrophe") << region(RegionKind::State, "Hawke's Bay") << "year 1998"
                                                           << Ids{6, 7}
                                                           << "{Sightings.State} = 'Hawke''s Bay' And {Sightings.Date} >= "
                                                              "Date(1998,01,01) And {Sightings.Date} <= Date(1998,12,31)";
-    QTest::newRow("a country of the world") << region(StatsRegionKind::World) << "place Country Côte d'Ivoire" << Ids{8}
+    QTest::newRow("a country of the world") << region(RegionKind::World) << "place Country Côte d'Ivoire" << Ids{8}
                                             << "{Sightings.Country} = 'Côte d''Ivoire'";
-    QTest::newRow("a state of a country") << region(StatsRegionKind::Country, "Canada") << "place State Ontario"
+    QTest::newRow("a state of a country") << region(RegionKind::Country, "Canada") << "place State Ontario"
                                           << Ids{3, 4, 12} << "{Sightings.Country} = 'Canada' And {Sightings.State} = 'Ontario'";
-    QTest::newRow("a site of a county") << region(StatsRegionKind::County, "Kings") << "place Site Prospect Park"
+    QTest::newRow("a site of a county") << region(RegionKind::County, "Kings") << "place Site Prospect Park"
                                         << Ids{1, 2, 9, 10, 11}
                                         << "{Sightings.District} = 'Kings' And {Sightings.Site} = 'Prospect Park'";
     // The heron's two sightings on its first day: the lower Sighting_ID is its first.
-    QTest::newRow("a year's new species") << region(StatsRegionKind::World) << "lifers 2001" << Ids{8, 10, 12}
+    QTest::newRow("a year's new species") << region(RegionKind::World) << "lifers 2001" << Ids{8, 10, 12}
                                           << "{Sightings.Sighting_ID} = '8' Or {Sightings.Sighting_ID} = '10' Or "
                                              "{Sightings.Sighting_ID} = '12'";
-    QTest::newRow("a year's new species in USA/Canada") << region(StatsRegionKind::UsaCanada) << "lifers 1996" << Ids{4}
+    QTest::newRow("a year's new species in USA/Canada") << region(RegionKind::UsaCanada) << "lifers 1996" << Ids{4}
                                                         << "{Sightings.Sighting_ID} = '4'";
 }
 
@@ -348,7 +348,7 @@ void TestStatistics::longListOfSightingsDrills()
         app.exec(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Country) VALUES (?1, '1990-05-01', 'Peru')"), {bird});
     }
     transaction.commit();
-    const Drill d = sightingsDrill(liferSightings(app.db(), region(StatsRegionKind::World), 1990));
+    const Drill d = sightingsDrill(liferSightings(app.db(), region(RegionKind::World), 1990));
     QCOMPARE(viewRows(app.db(), d).size(), 3000);
     QCOMPARE(reportRows(app.db(), d).size(), 3000);
 }
@@ -359,10 +359,10 @@ void TestStatistics::regionNamesBound()
     TestAppFolder app;
     app.exec(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Country) VALUES (4, '2010-01-01', ?1)"),
              {QStringLiteral("x') OR (1=1")});
-    const StatsNumbers n = statsNumbers(app.db(), region(StatsRegionKind::Country, QStringLiteral("x') OR (1=1")));
+    const StatsNumbers n = statsNumbers(app.db(), region(RegionKind::Country, QStringLiteral("x') OR (1=1")));
     QCOMPARE(n.lifeTotal, 1);
     QCOMPARE(n.sightings, 1);
-    QCOMPARE(statsRegionNames(app.db(), StatsRegionKind::Country),
+    QCOMPARE(statsRegionNames(app.db(), RegionKind::Country),
              (QStringList{"Canada", "Côte d'Ivoire", "New Zealand", "Peru", "USA"}));
 }
 
