@@ -46,15 +46,7 @@ QStringList tips(const StatsChartView* chart)
 // The sightings the sighting window would show after a drill: its whole query run.
 QList<qlonglong> filteredSightings(Database& db)
 {
-    const SqlQuery& query = appState().sightingQuery;
-    const QString text = query.text;
-    QList<qlonglong> ids;
-    Statement rows(db, QStringLiteral("SELECT Sighting_ID FROM Sightings WHERE Sighting_ID IN (SELECT Sightings.Sighting_ID ")
-                           + text.mid(text.indexOf(QStringLiteral(" FROM "))) + QStringLiteral(") ORDER BY 1"),
-                   query.parameters);
-    while (rows.next())
-        ids << rows.value(0).toLongLong();
-    return ids;
+    return sightingIdsOf(db, appState().sightingQuery);
 }
 
 QStringList storedMarks(const TestAppFolder& app)

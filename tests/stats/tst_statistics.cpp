@@ -85,15 +85,7 @@ QStringList storedMarks(const TestAppFolder& app)
 // report's source under its formula (compiled as the report engine does).
 QList<qlonglong> viewRows(Database& db, const Drill& drill)
 {
-    const SqlQuery query = drillQuery(appState().baseQuery, drill);
-    const QString text = query.text;
-    QList<qlonglong> ids;
-    Statement rows(db, QStringLiteral("SELECT Sighting_ID FROM Sightings WHERE Sighting_ID IN (SELECT Sightings.Sighting_ID ")
-                           + text.mid(text.indexOf(QStringLiteral(" FROM "))) + QStringLiteral(") ORDER BY 1"),
-                   query.parameters);
-    while (rows.next())
-        ids << rows.value(0).toLongLong();
-    return ids;
+    return sightingIdsOf(db, drillQuery(appState().baseQuery, drill));
 }
 
 QList<qlonglong> reportRows(Database& db, const Drill& drill)

@@ -173,6 +173,18 @@ QStringList queryPlan(Database& db, const SqlQuery& query)
     return details;
 }
 
+QList<qlonglong> sightingIdsOf(Database& db, const SqlQuery& query)
+{
+    const QString text = query.text;
+    QList<qlonglong> ids;
+    Statement rows(db, QStringLiteral("SELECT Sighting_ID FROM Sightings WHERE Sighting_ID IN (SELECT Sightings.Sighting_ID ")
+                           + text.mid(text.indexOf(QStringLiteral(" FROM "))) + QStringLiteral(") ORDER BY 1"),
+                   query.parameters);
+    while (rows.next())
+        ids << rows.value(0).toLongLong();
+    return ids;
+}
+
 QString withoutAccessKeys(const QString& text)
 {
     QString shown;

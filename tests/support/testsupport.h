@@ -75,5 +75,8 @@ public:
 // The detail lines of SQLite's plan for query, in order.
 QStringList queryPlan(Database& db, const SqlQuery& query);
 
+// The Sighting_IDs a query over Sightings (and what it joins) selects, ascending.
+QList<qlonglong> sightingIdsOf(Database& db, const SqlQuery& query);
+
 // A caption as the user reads it: an access key's '&' removed, "&&" shown as one '&'.
 QString withoutAccessKeys(const QString& text);
