@@ -1,6 +1,10 @@
 // sorvi-import's eBird jobs as a script runs them: --dry-run prints the plan and writes nothing,
-// an import and an export through it, a bad file named on stderr with exit code 1.
+// an import and an export through it, a bad file named on stderr with exit code 1, and the
+// jobs that write refused while Sorvi holds the database's lock.
 #include "ebirdtesting.h"
+
+#include "data/databaselock.h"
+#include "exchange/backup.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -43,6 +47,7 @@ private slots:
         QCOMPARE(real.exitCode, 0);
         QVERIFY(real.out.endsWith(QStringLiteral("Imported 142 sightings; 29 list entries added.\n")));
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings")), before + 142);
+        QVERIFY(!QFile::exists(f.databasePath() + QStringLiteral(".lock")));   // Sorvi can start on it now
 
         QTemporaryDir dir;
         const QString upload = dir.filePath(QStringLiteral("upload.csv"));
@@ -67,6 +72,45 @@ private slots:
 
         Run usage = sorviImport({QStringLiteral("--db"), f.databasePath()});
         QCOMPARE(usage.exitCode, 2);
+    }
+
+    void writesWaitForSorvisLock_data()
+    {
+        QTest::addColumn<QStringList>("job");
+        QTest::addColumn<bool>("writes");
+        const QString list = qEnvironmentVariable("SORVI_STARTER_DIR") + QStringLiteral("/avilist-v2025.csv");
+        QTest::newRow("import") << QStringList{QStringLiteral("--ebird"), ebirdFixture()} << true;
+        QTest::newRow("undo") << QStringList{QStringLiteral("--undo-last-import")} << true;
+        QTest::newRow("bird list") << QStringList{QStringLiteral("--taxonomy"), list} << true;
+        QTest::newRow("dry run") << QStringList{QStringLiteral("--ebird"), ebirdFixture(), QStringLiteral("--dry-run")}
+                                 << false;
+        QTest::newRow("export") << QStringList{QStringLiteral("--export-ebird"), QStringLiteral("upload.csv")} << false;
+    }
+
+    // The lock is Sorvi's own, held here as a running Sorvi holds it.
+    void writesWaitForSorvisLock()
+    {
+        QFETCH(QStringList, job);
+        QFETCH(bool, writes);
+        TestAppFolder f;
+        prepareEbirdDatabase(f.db());
+        const int before = f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings"));
+        const QStringList db{QStringLiteral("--db"), f.databasePath()};
+        job.replaceInStrings(QStringLiteral("upload.csv"), f.folder() + QStringLiteral("upload.csv"));
+
+        DatabaseLock sorvi(f.databasePath());
+        QVERIFY(sorvi.tryLock());
+        Run held = sorviImport(db + job);
+        if (writes) {
+            QCOMPARE(held.exitCode, 1);
+            QVERIFY2(held.err.contains(QStringLiteral("is open for changes in Sorvi or another import (")), qPrintable(held.err));
+            QVERIFY(held.err.contains(QStringLiteral("Nothing changed.")));
+            QVERIFY(held.out.isEmpty());
+            QVERIFY(Backups::list(f.databasePath()).isEmpty());
+        } else {
+            QVERIFY2(held.exitCode == 0, qPrintable(held.err));
+        }
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings")), before);
     }
 };
 

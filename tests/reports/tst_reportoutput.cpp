@@ -7,6 +7,7 @@
 #include "reports/reportpreview.h"
 
 #include "data/database.h"
+#include "data/databaselock.h"
 #include "data/errors.h"
 #include "data/statement.h"
 #include "testsupport.h"
@@ -426,11 +427,14 @@ void TestReportOutput::commandWritesBothAndStdout()
     QCOMPARE(r.err, QByteArray());
 }
 
-// A command that only reads opens the file read-only: a writer's lock does not stop it.
+// A command that only reads opens the file read-only: neither a writer's SQLite lock nor
+// the lock file of the Sorvi that has it open stops it.
 void TestReportOutput::commandReadsAFileAnotherProgramWrites()
 {
     TestAppFolder app;
     app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (1, 5, 8)"));
+    DatabaseLock sorvi(app.databasePath());
+    QVERIFY(sorvi.tryLock());
     Statement(app.db(), QStringLiteral("BEGIN IMMEDIATE")).run();
     QTemporaryDir out;
     const Result r = sorviReport({QStringLiteral("--db"), app.databasePath(), app.folder() + QStringLiteral("World.rpt"),

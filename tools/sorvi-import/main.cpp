@@ -11,6 +11,7 @@
 
 #include "data/apppaths.h"
 #include "data/database.h"
+#include "data/databaselock.h"
 #include "data/errors.h"
 #include "data/statement.h"
 
@@ -64,8 +65,12 @@ const QString kDescription = QStringLiteral(
     "database, the one Sorvi opens, unless --db names another.\n"
     "Imports print their plan first; --dry-run stops there. Before writing, a backup copy of the\n"
     "database is made in the backups folder beside it.\n\n"
-    "Exit status: 0 done (or dry run), 1 failed with nothing changed, 2 wrong options,\n"
-    "3 --access without --replace on a database that holds sightings (nothing changed).");
+    "A job that writes takes the database's lock, as Sorvi does, and fails while Sorvi (or\n"
+    "another import) has the database open for changes; --dry-run and --export-ebird only\n"
+    "read it and run at any time.\n\n"
+    "Exit status: 0 done (or dry run), 1 failed with nothing changed (the database in use\n"
+    "included), 2 wrong options, 3 --access without --replace on a database that holds\n"
+    "sightings (nothing changed).");
 
 void printLines(const QStringList& lines)
 {
@@ -151,6 +156,14 @@ int undoImport(Database& db)
     return kDone;
 }
 
+// Why a job that writes does not run while another program holds the lock.
+QString lockHeldMessage(const QString& path, const QString& holder)
+{
+    return QStringLiteral("sorvi-import: '%1' is open for changes in Sorvi or another import%2. Close it there, or "
+                          "let that import finish, and run this again. Nothing changed.")
+        .arg(path, holder.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(holder));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -183,7 +196,17 @@ int main(int argc, char** argv)
         AppPaths paths = AppPaths::forProgram(QCoreApplication::applicationDirPath());
         if (parser.isSet(o.db))
             paths.setDatabaseFile(parser.value(o.db));
-        const auto db = Database::open(paths.databaseFile());
+        const QString path = paths.databaseFile();
+        // A dry run and an export only read: like sorvi-report they open the file read-only
+        // and need no lock.
+        const bool writes = parser.isSet(o.undoImport) || (!parser.isSet(o.exportEbird) && !parser.isSet(o.dryRun));
+        DatabaseLock lock(path);
+        // A folder where no lock file can be written leaves the open to say what is wrong.
+        if (writes && !lock.tryLock() && lock.heldByAnother()) {
+            printError(lockHeldMessage(path, lock.holder()));
+            return kFailed;
+        }
+        const auto db = Database::open(path, writes ? OpenMode::ReadWrite : OpenMode::ReadOnly);
         if (parser.isSet(o.ebird))
             return importEbird(*db, parser.value(o.ebird), parser.isSet(o.dryRun));
         if (parser.isSet(o.exportEbird))
