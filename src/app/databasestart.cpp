@@ -8,6 +8,7 @@
 #include "exchange/accessreader.h"
 #include "exchange/backup.h"
 #include "exchange/oldconversion.h"
+#include "exchange/worldfacts.h"
 #include "transfer/olddatabasetransfer.h"
 
 #include <QDir>
@@ -234,6 +235,14 @@ std::shared_ptr<Database> openAppDatabase(const QString& path, QWidget* parent)
         } catch (const SorviError& e) {
             tell(QStringLiteral("Today's backup of '%1' failed:\n%2\n\nYour database is unchanged and the earlier "
                                 "backups are kept.")
+                     .arg(native(db->path()), e.message()),
+                 parent);
+        }
+        try {
+            fillWorldFacts(*db, appState().paths.starterDatabaseFile());
+        } catch (const SorviError& e) {
+            tell(QStringLiteral("The world list's scientific names and region codes could not be added to '%1':\n%2\n\n"
+                                "Your records are unchanged; an eBird import may not recognise every bird and region.")
                      .arg(native(db->path()), e.message()),
                  parent);
         }

@@ -71,7 +71,10 @@ QString AppPaths::findFile(const QString& name) const
 
 QString AppPaths::starterDatabaseFile() const
 {
-    return isPortable() ? QString() : m_shareFolder + kStarterName;
+    if (!isPortable())
+        return m_shareFolder + kStarterName;
+    const QString beside = m_dataFolder + kStarterName;
+    return QFileInfo(beside).isFile() ? beside : QString();
 }
 
 bool createUserDatabase(const AppPaths& paths)

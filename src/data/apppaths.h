@@ -36,7 +36,8 @@ public:
     // A template or the help file by name: the first of dataFolder and shareFolder that
     // holds it, else dataFolder + name (the place a "missing file" message names).
     QString findFile(const QString& name) const;
-    // Installed: the file a new user's database is copied from. Empty when portable.
+    // The starter database. Installed: the file a new user's database is copied from.
+    // Portable: Starter.mdb in the folder when the build put one there, else empty.
     QString starterDatabaseFile() const;
 
 private:

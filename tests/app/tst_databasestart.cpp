@@ -195,11 +195,18 @@ private slots:
         makeDatabase(path(), QByteArray(baseSchemaScript()) +
                                  "INSERT INTO RegionData (Bird_ID, Name, SortOrder) VALUES (7, 'Kea', 7);"
                                  "INSERT INTO Sightings (Bird_ID, Date, Country) VALUES (7, '2020-01-02', 'New Zealand');");
+        // The program folder's starter database gives the upgraded file the world list's facts.
+        QVERIFY(QFile::copy(qEnvironmentVariable("SORVI_BIN_DIR") + QStringLiteral("/Starter.mdb"),
+                            m_app->folder() + QStringLiteral("Starter.mdb")));
         start();
         QVERIFY(m_prompts->prompts.isEmpty());
         QVERIFY(appState().appDatabase);
         QCOMPARE(Schema::fileVersion(*appState().appDatabase), Schema::latestVersion());
         QCOMPARE(sightings(), 1);
+        QCOMPARE(m_app->scalar(QStringLiteral("SELECT ScientificName FROM Taxa WHERE Bird_ID = 7")).toString(),
+                 QStringLiteral("Nestor notabilis"));
+        QCOMPARE(m_app->scalar(QStringLiteral("SELECT Name FROM IsoRegions WHERE Code = 'NZ'")).toString(),
+                 QStringLiteral("New Zealand"));
         const QList<Backups::Copy> copies = Backups::list(path());
         QCOMPARE(copies.size(), 1);   // the upgrade's copy counts as today's
         QCOMPARE(copies[0].reason, QStringLiteral("upgrade"));

@@ -73,6 +73,9 @@ private slots:
             QCOMPARE(paths.dataFolder(), program + u'/');
             QCOMPARE(paths.databaseFile(), program + QStringLiteral("/Master.mdb"));
             QVERIFY(paths.starterDatabaseFile().isEmpty());
+            // The build's program folder holds a starter database beside the programs.
+            writeFile(program + QStringLiteral("/Starter.mdb"), "x");
+            QCOMPARE(paths.starterDatabaseFile(), program + QStringLiteral("/Starter.mdb"));
         } else {
             // The user's folder, and the share folder installed beside the program.
             QCOMPARE(paths.dataFolder(), at(QStringLiteral("home/.local/share/Sorvi/")));

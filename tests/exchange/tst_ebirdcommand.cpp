@@ -56,6 +56,31 @@ private slots:
         QCOMPARE(out.out, QStringLiteral("Wrote %1 sightings to %2.\n").arg(before - 1 + 142).arg(upload));
     }
 
+    // A file upgraded from before the world list's facts were kept: the command fills them
+    // from the starter database beside it, as the program does, but a dry run only plans.
+    void fileWithoutWorldFacts()
+    {
+        TestAppFolder f;
+        addWorldBirds(f.db());
+        f.exec(QStringLiteral("DELETE FROM Taxa"));
+        const QStringList db{QStringLiteral("--db"), f.databasePath()};
+        const QString written = QStringLiteral("SELECT (SELECT COUNT(*) FROM Taxa) + (SELECT COUNT(*) FROM IsoRegions) + "
+                                               "(SELECT COUNT(*) FROM Sightings)");
+        const int before = f.count(written);
+
+        Run dry = sorviImport(db + QStringList{QStringLiteral("--ebird"), ebirdFixture(), QStringLiteral("--dry-run")});
+        QCOMPARE(dry.exitCode, 0);
+        QVERIFY(!dry.out.contains(QStringLiteral("Region codes without a name")));
+        QCOMPARE(f.count(written), before);
+
+        Run real = sorviImport(db + QStringList{QStringLiteral("--ebird"), ebirdFixture()});
+        QCOMPARE(real.exitCode, 0);
+        const QString plan = dry.out.left(dry.out.indexOf(QStringLiteral("Dry run:")));
+        QVERIFY(real.out.startsWith(plan));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM States WHERE StateName = 'New South Wales'")), 1);
+        QVERIFY(f.count(QStringLiteral("SELECT COUNT(*) FROM Taxa")) > 0);
+    }
+
     void badFileFails()
     {
         TestAppFolder f;

@@ -7,17 +7,20 @@
 #include "exchange/ebirdimport.h"
 #include "exchange/exchangeerror.h"
 #include "exchange/oldconversion.h"
+#include "exchange/worldfacts.h"
 #include "exchange/worldlistupdate.h"
 
 #include "data/apppaths.h"
 #include "data/database.h"
 #include "data/databaselock.h"
 #include "data/errors.h"
+#include "data/schema.h"
 #include "data/statement.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 
 namespace {
@@ -128,9 +131,22 @@ int updateTaxonomy(Database& db, const QString& csv, bool dryRun)
     return kDone;
 }
 
-int importEbird(Database& db, const QString& csv, bool dryRun)
+// The plan matches birds and regions as the program's would: an older file first gets
+// this Sorvi's tables (after a backup, as the program takes one) and the world list's
+// facts. A dry run takes that back too.
+int importEbird(Database& db, const AppPaths& paths, const QString& csv, bool dryRun)
 {
-    const ImportPlan plan = planEbirdImport(db, readEbirdFile(csv));
+    EbirdFile file = readEbirdFile(csv);
+    std::optional<Transaction> takenBack;
+    if (dryRun)
+        takenBack.emplace(db);
+    if (Schema::standing(db) == Schema::Standing::Older) {
+        if (!dryRun)
+            Backups::beforeChange(db, QStringLiteral("upgrade"));
+        Schema::upgrade(db);
+    }
+    fillWorldFacts(db, paths.starterDatabaseFile());
+    const ImportPlan plan = planEbirdImport(db, std::move(file));
     print(plan.description());
     if (dryRun) {
         print(QStringLiteral("Dry run: nothing written.\n"));
@@ -208,7 +224,7 @@ int main(int argc, char** argv)
         }
         const auto db = Database::open(path, writes ? OpenMode::ReadWrite : OpenMode::ReadOnly);
         if (parser.isSet(o.ebird))
-            return importEbird(*db, parser.value(o.ebird), parser.isSet(o.dryRun));
+            return importEbird(*db, paths, parser.value(o.ebird), parser.isSet(o.dryRun));
         if (parser.isSet(o.exportEbird))
             return exportEbird(*db, parser.value(o.exportEbird));
         if (parser.isSet(o.access))
