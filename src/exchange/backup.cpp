@@ -211,13 +211,30 @@ QString reasonWord(const QString& reason)
     return word.isEmpty() ? QStringLiteral("copy") : word;
 }
 
-QRegularExpression copyName(const QFileInfo& database)
+// The name of a copy of database, followed by tail (a pattern).
+QRegularExpression copyName(const QFileInfo& database, const QString& tail = QString())
 {
     return QRegularExpression(QRegularExpression::anchoredPattern(
                                   QRegularExpression::escape(database.completeBaseName()) +
                                   QStringLiteral("-(\\d{8}-\\d{6})(?:-(\\d+))?-([a-z]+)\\.") +
-                                  QRegularExpression::escape(database.suffix())),
+                                  QRegularExpression::escape(database.suffix()) + tail),
                               QRegularExpression::CaseInsensitiveOption);
+}
+
+// Removes the temporary files of this database's copies that stopped halfway (a killed
+// program, a power cut). A copy being written changes its file all the time, so one left
+// unchanged for a quarter of an hour is no running copy's; a complete copy is never
+// touched, nor another database's files.
+void removeStoppedCopies(const QString& databasePath)
+{
+    constexpr qint64 kStoppedAfterSecs = 15 * 60;
+    const QRegularExpression part = copyName(QFileInfo(databasePath), QStringLiteral("\\.part(?:-journal)?"));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QFileInfoList files = QDir(Backups::folder(databasePath)).entryInfoList(QDir::Files);
+    for (const QFileInfo& file : files) {
+        if (part.match(file.fileName()).hasMatch() && file.lastModified().secsTo(now) > kStoppedAfterSecs)
+            QFile::remove(file.absoluteFilePath());
+    }
 }
 
 // The copies by their names alone, newest first (sightings -1): counting each copy's
@@ -278,6 +295,7 @@ QString makeCopy(Database& db, const QString& reason, const QDateTime& now, bool
     for (int n = 2; !QDir(dir).entryList({numbered + QStringLiteral("-[a-zA-Z]*")}, QDir::Files).isEmpty(); ++n)
         numbered = stem + QLatin1Char('-') + QString::number(n);
     const QString target = dir + QLatin1Char('/') + numbered + tail;
+    removeStoppedCopies(db.path());
     writeCopy(db.handle(), target);
     if (pruneNow)
         prune(db.path(), now);
@@ -306,8 +324,10 @@ QString beforeChange(Database& db, const QString& reason)
 QString daily(Database& db, const QDateTime& now)
 {
     for (const Copy& copy : namedCopies(db.path())) {
-        if (copy.made.date() == now.date())
+        if (copy.made.date() == now.date()) {
+            removeStoppedCopies(db.path());
             return QString();
+        }
     }
     return makeCopy(db, QStringLiteral("daily"), now);
 }

@@ -9,7 +9,8 @@ class Database;
 // Copies of the database in "backups/" beside it, consistent while the file is open: the
 // file's bytes under a read lock, or SQLite's online backup where the file alone is not
 // the whole database (a write-ahead log, an open transaction). Each copy is written under a temporary name and
-// renamed when complete, so a failed backup never replaces or damages a good copy. Names
+// renamed when complete, so a failed backup never replaces or damages a good copy; the
+// temporary files of copies that stopped halfway go at the next copy or daily check. Names
 // carry the date and time and why the copy was made: "Master-20261221-132203-daily.mdb".
 // Kept: the newest 10, and the newest of each of the last 12 calendar months.
 // Every failure is thrown as SorviError 20700 with a text that names the file.

@@ -48,6 +48,8 @@ private slots:
     void copiesAreNamedListedAndPruned();
     void dailyAtMostOnceADay();
     void failedBackupKeepsThePreviousCopy();
+    void stoppedCopiesAreRemoved_data();
+    void stoppedCopiesAreRemoved();
     void copyHoldsWhatTheWriteAheadLogHolds();
     void restoreRoundTrip();
     void restoreRefusesAFileThatIsNotSorvis();
@@ -166,6 +168,50 @@ void TstBackup::failedBackupKeepsThePreviousCopy()
     // Nor is the database itself a backup target.
     QCOMPARE(errorOf([&] { Backups::backUpTo(app.db(), app.databasePath()); }), int(ErrBackup));
     QCOMPARE(app.count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'Sightings'")), 1);
+}
+
+void TstBackup::stoppedCopiesAreRemoved_data()
+{
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("next backup") << false;
+    QTest::newRow("next start, no copy due") << true;
+}
+
+// What a copy killed halfway leaves, beside a copy being written now, a good copy and
+// another database's leftover in the same folder.
+void TstBackup::stoppedCopiesAreRemoved()
+{
+    QFETCH(bool, atStart);
+    TestAppFolder app;
+    const QString good = Backups::daily(app.db());
+    const QByteArray goodBytes = [&] { QFile f(good); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QString dir = Backups::folder(app.databasePath()) + QLatin1Char('/');
+    const QString stopped = dir + QStringLiteral("Master-20261220-080000-daily.mdb.part");
+    const QString stoppedJournal = dir + QStringLiteral("Master-20261220-090000-2-import.mdb.part-journal");
+    const QString running = dir + QStringLiteral("Master-20261221-080000-import.mdb.part");
+    const QString otherDatabase = dir + QStringLiteral("Other-20261220-080000-daily.mdb.part");
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& path : {stopped, stoppedJournal, running, otherDatabase}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half a copy");
+        file.flush();
+        if (path != running)
+            QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+
+    if (atStart)
+        QCOMPARE(Backups::daily(app.db()), QString());
+    else
+        QVERIFY(QFileInfo::exists(Backups::beforeChange(app.db(), QStringLiteral("import"))));
+    QVERIFY(!QFileInfo::exists(stopped));
+    QVERIFY(!QFileInfo::exists(stoppedJournal));
+    QVERIFY(QFileInfo::exists(running));
+    QVERIFY(QFileInfo::exists(otherDatabase));
+    QFile kept(good);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), goodBytes);
+    QCOMPARE(Backups::list(app.databasePath()).size(), atStart ? 1 : 2);
 }
 
 void TstBackup::copyHoldsWhatTheWriteAheadLogHolds()
