@@ -3,6 +3,8 @@
 // jobs that write refused while Sorvi holds the database's lock.
 #include "ebirdtesting.h"
 
+#include "data/schema.h"
+
 #include "data/databaselock.h"
 #include "exchange/backup.h"
 
@@ -97,6 +99,16 @@ private slots:
 
         Run usage = sorviImport({QStringLiteral("--db"), f.databasePath()});
         QCOMPARE(usage.exitCode, 2);
+
+        // A dry run cannot bring an older file up to date: it says so and writes nothing.
+        f.db().close();
+        const QString older = dir.filePath(QStringLiteral("older.mdb"));
+        buildOlderTestDatabase(older, 1);
+        Run dry = sorviImport({QStringLiteral("--db"), older, QStringLiteral("--ebird"), ebirdFixture(),
+                               QStringLiteral("--dry-run")});
+        QCOMPARE(dry.exitCode, 1);
+        QVERIFY2(dry.err.contains(QStringLiteral("comes from an earlier Sorvi")), qPrintable(dry.err));
+        QCOMPARE(Schema::fileVersion(*Database::open(older, OpenMode::ReadOnly)), 1);
     }
 
     void writesWaitForSorvisLock_data()

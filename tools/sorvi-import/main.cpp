@@ -19,8 +19,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <algorithm>
-#include <optional>
 #include <cstdio>
 
 namespace {
@@ -133,19 +133,25 @@ int updateTaxonomy(Database& db, const QString& csv, bool dryRun)
 
 // The plan matches birds and regions as the program's would: an older file first gets
 // this Sorvi's tables (after a backup, as the program takes one) and the world list's
-// facts. A dry run takes that back too.
+// facts; a dry run, on a file opened read-only, borrows the facts for its plan.
 int importEbird(Database& db, const AppPaths& paths, const QString& csv, bool dryRun)
 {
     EbirdFile file = readEbirdFile(csv);
-    std::optional<Transaction> takenBack;
-    if (dryRun)
-        takenBack.emplace(db);
-    if (Schema::standing(db) == Schema::Standing::Older) {
-        if (!dryRun)
+    if (dryRun) {
+        if (Schema::standing(db) == Schema::Standing::Older) {
+            printError(QStringLiteral("sorvi-import: '%1' comes from an earlier Sorvi; a dry run writes nothing, so "
+                                      "it cannot plan on it. Open it in Sorvi once, or import without --dry-run.")
+                           .arg(QDir::toNativeSeparators(db.path())));
+            return kFailed;
+        }
+        lendWorldFacts(db, paths.starterDatabaseFile());
+    } else {
+        if (Schema::standing(db) == Schema::Standing::Older) {
             Backups::beforeChange(db, QStringLiteral("upgrade"));
-        Schema::upgrade(db);
+            Schema::upgrade(db);
+        }
+        fillWorldFacts(db, paths.starterDatabaseFile());
     }
-    fillWorldFacts(db, paths.starterDatabaseFile());
     const ImportPlan plan = planEbirdImport(db, std::move(file));
     print(plan.description());
     if (dryRun) {
