@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QString>
-#include <memory>
-
-class QLockFile;
 
 // "One writer at a time": a lock file beside the database ("Master.mdb.lock") that holds
-// the host and process id of the Sorvi that writes it. A lock left by a process that is
-// gone (a crash) is recognised as stale and taken over; a live one is never taken, however
-// old. Released when the object goes.
+// the process id, program name and host of the Sorvi that writes it (the lines QLockFile
+// writes, so either kind of lock is recognised by the other), with an flock held on it for
+// the session. A lock whose flock is free and whose holder is gone (a crash, a restart) is
+// stale and taken over; a live one is never taken, however old. Released when the object
+// goes.
+//
+// The file is not synced to disk: after a power cut it may come back empty or not at all,
+// and an empty one that nobody holds is stale once it is a few seconds old.
 class DatabaseLock {
 public:
     explicit DatabaseLock(const QString& databasePath);
@@ -18,15 +20,19 @@ public:
 
     // True when this object holds the lock now (taken here or earlier).
     bool tryLock();
-    bool isLocked() const;
+    bool isLocked() const { return m_fd >= 0; }
     QString lockPath() const { return m_lockPath; }
     // After tryLock() failed: true when a live process holds the lock, false when the lock
     // file could not be written at all (no such folder, a read-only one).
-    bool heldByAnother() const;
+    bool heldByAnother() const { return m_heldByAnother; }
     // Who holds it, after tryLock() failed: "host, process 1234"; empty if unknown.
     QString holder() const;
 
 private:
+    enum class Leftover { Live, Stale, Gone };
+    Leftover removeIfStale() const;
+
     QString m_lockPath;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_fd = -1;
+    bool m_heldByAnother = false;
 };

@@ -8,7 +8,10 @@
 #include "data/statement.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSysInfo>
 #include <QTest>
 #include <sqlite3.h>
@@ -44,7 +47,9 @@ class TstWriters : public QObject {
     Q_OBJECT
 private slots:
     void secondLockIsRefusedUntilReleased();
-    void staleLockIsTakenOver();
+    void lockLeftBehindIsJudged_data();
+    void lockLeftBehindIsJudged();
+    void lockOfQtsKindIsRecognised();
     void readOnlyModeWritesNothing();
     void readOnlyOpensAFileAnotherWriterHolds();
     void updateChecksTheRowStillHoldsWhatWasRead_data();
@@ -78,17 +83,63 @@ void TstWriters::secondLockIsRefusedUntilReleased()
     QVERIFY(!nowhere.heldByAnother());
 }
 
-void TstWriters::staleLockIsTakenOver()
+void TstWriters::lockLeftBehindIsJudged_data()
 {
-    TestAppFolder app;
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("takenOver");
     // What a Sorvi that crashed leaves: its process is gone.
+    QTest::newRow("crashed") << "2147483600\nsorvi\n" + host + "\n" << 0 << true;
+    QTest::newRow("before a restart")
+        << pid + '\n' + program + '\n' + host + '\n' + QSysInfo::machineUniqueId() + "\nan-earlier-boot\n" << 0 << true;
+    QTest::newRow("its number now another program's") << pid + "\nsorvi\n" + host + '\n' << 0 << true;
+    // A power cut before the lock's lines reached the disk.
+    QTest::newRow("empty, old") << QByteArray() << 3600 << true;
+    QTest::newRow("empty, being written") << QByteArray() << 0 << false;
+    QTest::newRow("another computer's") << QByteArray("2147483600\nsorvi\nanother-computer.invalid\n") << 0 << false;
+}
+
+void TstWriters::lockLeftBehindIsJudged()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, takenOver);
+    TestAppFolder app;
     {
         QFile lock(app.databasePath() + QStringLiteral(".lock"));
         QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write("2147483600\nsorvi\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.write(text);
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    }
+    DatabaseLock lock(app.databasePath());
+    QCOMPARE(lock.tryLock(), takenOver);
+    QCOMPARE(lock.heldByAnother(), !takenOver);
+    QVERIFY(QFile::exists(lock.lockPath()));
+}
+
+// An earlier Sorvi locked with QLockFile: each kind of lock keeps the other out.
+void TstWriters::lockOfQtsKindIsRecognised()
+{
+    TestAppFolder app;
+    const QString lockPath = app.databasePath() + QStringLiteral(".lock");
+    {
+        QLockFile earlier(lockPath);
+        earlier.setStaleLockTime(0);
+        QVERIFY(earlier.tryLock(0));
+        DatabaseLock lock(app.databasePath());
+        QVERIFY(!lock.tryLock());
+        QVERIFY(lock.heldByAnother());
+        QVERIFY(lock.holder().endsWith(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())));
     }
     DatabaseLock lock(app.databasePath());
     QVERIFY(lock.tryLock());
+    QLockFile earlier(lockPath);
+    earlier.setStaleLockTime(0);
+    QVERIFY(!earlier.tryLock(0));
+    QCOMPARE(earlier.error(), QLockFile::LockFailedError);
 }
 
 void TstWriters::readOnlyModeWritesNothing()
