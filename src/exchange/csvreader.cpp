@@ -6,55 +6,75 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-QList<CsvRecord> parseCsv(const QString& text, const QString& fileName)
+void readCsvRecords(QStringView text, const QString& fileName, const CsvVisitor& visit)
 {
-    QList<CsvRecord> records;
-    const QChar* c = text.constData();
+    const QChar* c = text.data();
     const qsizetype n = text.size();
     qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;   // a byte-order mark is no text
     int line = 1;
-    qsizetype width = 0;   // of the record before: most files have one width throughout
+    QList<QStringView> fields;
+    QStringList unquoted;   // quoted fields whose text differs from the file's: the views point here
+    auto endOfField = [&](qsizetype at) {
+        while (at < n && c[at] != u',' && c[at] != u'\n' && c[at] != u'\r')
+            ++at;
+        return at;
+    };
+    int recordLine = 1;
+    auto closingQuote = [&](qsizetype from) {
+        while (from < n && c[from] != u'"')
+            ++from;
+        if (from >= n)
+            throw ExchangeError(QStringLiteral("%1, line %2: a quoted field is not closed; the file may be cut short.")
+                                    .arg(fileName).arg(recordLine));
+        return from;
+    };
+    // The field whose text starts at at, after its opening quote; at ends after the field.
+    auto quotedField = [&](qsizetype& at) {
+        QString field;
+        for (;;) {
+            const qsizetype q = closingQuote(at);
+            const QStringView part(c + at, q - at);
+            line += int(part.count(u'\n'));
+            // A line break inside a field is kept as LF, whatever the file uses.
+            field += part.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            at = q + 1;
+            if (at < n && c[at] == u'"') {
+                field += u'"';
+                ++at;
+                continue;
+            }
+            break;
+        }
+        // Text after the closing quote belongs to the field too.
+        const qsizetype from = at;
+        at = endOfField(at);
+        field += QStringView(c + from, at - from);
+        return field;
+    };
     while (i < n) {
-        CsvRecord record;
-        record.line = line;
-        record.fields.reserve(width);
+        recordLine = line;
+        fields.clear();
+        unquoted.clear();
         // One record: fields up to a line break outside quotes, or the end.
         for (;;) {
-            QString field;
             if (i < n && c[i] == u'"') {
                 ++i;
-                for (;;) {
-                    qsizetype q = i;
-                    while (q < n && c[q] != u'"')
-                        ++q;
-                    if (q >= n)
-                        throw ExchangeError(QStringLiteral("%1, line %2: a quoted field is not closed; the file may be "
-                                                           "cut short.")
-                                                .arg(fileName).arg(record.line));
-                    QStringView part(c + i, q - i);
+                const qsizetype close = closingQuote(i);
+                const QStringView part(c + i, close - i);
+                // Most quoted fields are one run without CR, ended by the quote: the file's own text.
+                if (endOfField(close + 1) == close + 1 && !part.contains(u'\r')) {
                     line += int(part.count(u'\n'));
-                    // A line break inside a field is kept as LF, whatever the file uses.
-                    field += part.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-                    i = q + 1;
-                    if (i < n && c[i] == u'"') {
-                        field += u'"';
-                        ++i;
-                        continue;
-                    }
-                    break;
+                    fields.append(part);
+                    i = close + 1;
+                } else {
+                    unquoted.append(quotedField(i));
+                    fields.append(unquoted.back());
                 }
-                // Text after the closing quote belongs to the field too.
-                const qsizetype from = i;
-                while (i < n && c[i] != u',' && c[i] != u'\n' && c[i] != u'\r')
-                    ++i;
-                field += QStringView(c + from, i - from);
             } else {
                 const qsizetype from = i;
-                while (i < n && c[i] != u',' && c[i] != u'\n' && c[i] != u'\r')
-                    ++i;
-                field = QString(c + from, i - from);
+                i = endOfField(i);
+                fields.append(QStringView(c + from, i - from));
             }
-            record.fields.append(std::move(field));
             if (i < n && c[i] == u',') {
                 ++i;
                 continue;
@@ -67,11 +87,22 @@ QList<CsvRecord> parseCsv(const QString& text, const QString& fileName)
             ++i;
         ++line;
         // A line with nothing on it is no record.
-        if (!(record.fields.size() == 1 && record.fields.front().isEmpty())) {
-            width = record.fields.size();
-            records.append(std::move(record));
-        }
+        if (!(fields.size() == 1 && fields.front().isEmpty()))
+            visit(recordLine, fields);
     }
+}
+
+QList<CsvRecord> parseCsv(const QString& text, const QString& fileName)
+{
+    QList<CsvRecord> records;
+    readCsvRecords(text, fileName, [&](int line, const QList<QStringView>& fields) {
+        CsvRecord record;
+        record.line = line;
+        record.fields.reserve(fields.size());
+        for (const QStringView field : fields)
+            record.fields.append(field.toString());
+        records.append(std::move(record));
+    });
     return records;
 }
 

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <functional>
 
 // One record of a CSV file and the line it starts on (1-based; a quoted field may run
 // over several lines).
@@ -10,6 +12,12 @@ struct CsvRecord {
     int line = 0;
     QStringList fields;
 };
+
+// Splits CSV text as parseCsv does, handing each record to visit as soon as it is read:
+// the line it starts on and its fields, which stay valid only during the call. Records
+// before a fault have been visited when it throws.
+using CsvVisitor = std::function<void(int line, const QList<QStringView>& fields)>;
+void readCsvRecords(QStringView text, const QString& fileName, const CsvVisitor& visit);
 
 // Splits CSV text (RFC 4180: commas, fields in double quotes holding commas, line breaks
 // and doubled quotes; CRLF or LF) into records. Empty lines are left out. Throws

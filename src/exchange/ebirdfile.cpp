@@ -78,106 +78,114 @@ std::optional<QDate> parseEbirdDate(QStringView text)
     throw ExchangeError(QStringLiteral("%1, line %2, column %3 (%4): %5").arg(file).arg(line).arg(column).arg(columnName, what));
 }
 
-void checkWidth(const QString& file, const CsvRecord& record, int width)
+void checkWidth(const QString& file, int line, qsizetype have, qsizetype width)
 {
-    const int have = int(record.fields.size());
     if (have < width)
         throw ExchangeError(QStringLiteral("%1, line %2: the line has %3 of the %4 columns; the file may be cut short.")
-                                  .arg(file).arg(record.line).arg(have).arg(width));
+                                  .arg(file).arg(line).arg(have).arg(width));
     if (have > width)
         throw ExchangeError(QStringLiteral("%1, line %2: the line has %3 columns, the first line %4.")
-                                  .arg(file).arg(record.line).arg(have).arg(width));
+                                  .arg(file).arg(line).arg(have).arg(width));
 }
 
-void readDownload(EbirdFile& file, const QList<CsvRecord>& records)
-{
-    const CsvRecord& header = records.front();
-    QHash<QString, int> byName;
-    for (int i = 0; i < header.fields.size(); ++i)
-        byName.insert(columnKey(header.fields[i]), i);
-    std::array<int, kEbirdFieldCount> columnOf;
-    for (int f = 0; f < kEbirdFieldCount; ++f)
-        columnOf[size_t(f)] = byName.value(columnKey(ebirdColumnName(EbirdField(f))), -1);
-    const int olderDetails = byName.value(columnKey(QStringLiteral("Species Comments")), -1);
-    if (columnOf[size_t(EbirdField::ObservationDetails)] < 0)
-        columnOf[size_t(EbirdField::ObservationDetails)] = olderDetails;
-    file.form = byName.contains(columnKey(ebirdColumnName(EbirdField::LocationId))) ? EbirdForm::Download
-                                                                                      : EbirdForm::OlderDownload;
-    for (EbirdField f : kRequired) {
-        if (columnOf[size_t(f)] < 0)
-            throw ExchangeError(QStringLiteral("%1, line %2: the column \"%3\" is missing.")
-                                      .arg(file.fileName).arg(header.line).arg(ebirdColumnName(f)));
+// The rows of a download, read one record at a time after its header.
+class DownloadReader {
+public:
+    DownloadReader(EbirdFile& file, int line, const QList<QStringView>& header) : m_file(file)
+    {
+        QHash<QString, int> byName;
+        for (int i = 0; i < header.size(); ++i) {
+            m_header.append(header[i].toString());
+            byName.insert(columnKey(m_header.back()), i);
+        }
+        for (int f = 0; f < kEbirdFieldCount; ++f)
+            m_columnOf[size_t(f)] = byName.value(columnKey(ebirdColumnName(EbirdField(f))), -1);
+        const int olderDetails = byName.value(columnKey(QStringLiteral("Species Comments")), -1);
+        if (m_columnOf[size_t(EbirdField::ObservationDetails)] < 0)
+            m_columnOf[size_t(EbirdField::ObservationDetails)] = olderDetails;
+        file.form = byName.contains(columnKey(ebirdColumnName(EbirdField::LocationId))) ? EbirdForm::Download
+                                                                                          : EbirdForm::OlderDownload;
+        for (EbirdField f : kRequired) {
+            if (m_columnOf[size_t(f)] < 0)
+                throw ExchangeError(QStringLiteral("%1, line %2: the column \"%3\" is missing.")
+                                          .arg(file.fileName).arg(line).arg(ebirdColumnName(f)));
+        }
     }
 
-    const int width = int(header.fields.size());
-    const int idColumn = columnOf[size_t(EbirdField::SubmissionId)];
-    const int dateColumn = columnOf[size_t(EbirdField::Date)];
-    file.rows.reserve(records.size() - 1);
-    for (qsizetype r = 1; r < records.size(); ++r) {
-        const CsvRecord& record = records[r];
-        checkWidth(file.fileName, record, width);
+    void add(int line, const QList<QStringView>& fields)
+    {
+        checkWidth(m_file.fileName, line, fields.size(), m_header.size());
         EbirdRow row;
-        row.line = record.line;
+        row.line = line;
+        // The rows of one checklist repeat most of their values: a value the row before
+        // has too is shared rather than copied again.
+        const EbirdRow* before = m_file.rows.isEmpty() ? nullptr : &m_file.rows.back();
         for (int f = 0; f < kEbirdFieldCount; ++f) {
-            const int column = columnOf[size_t(f)];
-            if (column >= 0)
-                row.values[size_t(f)] = record.fields[column].trimmed();
+            const int column = m_columnOf[size_t(f)];
+            if (column < 0)
+                continue;
+            const QStringView value = fields[column].trimmed();
+            const QString* same = before && before->values[size_t(f)] == value ? &before->values[size_t(f)] : nullptr;
+            row.values[size_t(f)] = same ? *same : value.toString();
         }
+        const int idColumn = m_columnOf[size_t(EbirdField::SubmissionId)];
+        const int dateColumn = m_columnOf[size_t(EbirdField::Date)];
         if (row.value(EbirdField::SubmissionId).isEmpty())
-            failAt(file.fileName, record.line, idColumn + 1, header.fields[idColumn], QStringLiteral("the Submission ID is empty."));
+            failAt(m_file.fileName, line, idColumn + 1, m_header[idColumn], QStringLiteral("the Submission ID is empty."));
         const auto date = parseEbirdDate(row.value(EbirdField::Date));
         if (!date)
-            failAt(file.fileName, record.line, dateColumn + 1, header.fields[dateColumn],
+            failAt(m_file.fileName, line, dateColumn + 1, m_header[dateColumn],
                    QStringLiteral("\"%1\" is not a date.").arg(row.value(EbirdField::Date)));
         row.date = *date;
-        file.rows.append(std::move(row));
+        m_file.rows.append(std::move(row));
     }
+
+private:
+    EbirdFile& m_file;
+    QStringList m_header;
+    std::array<int, kEbirdFieldCount> m_columnOf;
+};
+
+bool looksLikeRecordFormat(const QList<QStringView>& first)
+{
+    return first.size() == kRecordFormatColumns
+           && QDate::fromString(first[8].trimmed().toString(), QStringLiteral("MM/dd/yyyy")).isValid();
 }
 
-bool looksLikeRecordFormat(const CsvRecord& first)
+void addRecordFormatRow(EbirdFile& file, int line, const QList<QStringView>& fields)
 {
-    return first.fields.size() == kRecordFormatColumns
-           && QDate::fromString(first.fields[8].trimmed(), QStringLiteral("MM/dd/yyyy")).isValid();
-}
-
-void readRecordFormat(EbirdFile& file, const QList<CsvRecord>& records)
-{
-    file.form = EbirdForm::RecordFormat;
-    file.rows.reserve(records.size());
-    for (const CsvRecord& record : records) {
-        checkWidth(file.fileName, record, kRecordFormatColumns);
-        auto at = [&](int i) { return record.fields[i].trimmed(); };
-        EbirdRow row;
-        row.line = record.line;
-        const QDate date = QDate::fromString(at(8), QStringLiteral("MM/dd/yyyy"));
-        if (!date.isValid())
-            failAt(file.fileName, record.line, 9, QStringLiteral("Date"), QStringLiteral("\"%1\" is not a date.").arg(at(8)));
-        row.date = date;
-        row.value(EbirdField::CommonName) = at(0);
-        row.value(EbirdField::ScientificName) = QString(at(1) + u' ' + at(2)).trimmed();
-        row.value(EbirdField::Count) = at(3);
-        row.value(EbirdField::ObservationDetails) = at(4);
-        row.value(EbirdField::Location) = at(5);
-        row.value(EbirdField::Latitude) = at(6);
-        row.value(EbirdField::Longitude) = at(7);
-        row.value(EbirdField::Date) = isoDate(date);
-        row.value(EbirdField::Time) = at(9);
-        row.value(EbirdField::StateProvince) = at(10).isEmpty() ? at(11) : at(11) + u'-' + at(10);
-        row.value(EbirdField::Protocol) = downloadProtocol(at(12));
-        row.value(EbirdField::Observers) = at(13);
-        row.value(EbirdField::Duration) = at(14);
-        row.value(EbirdField::AllObsReported) = at(15).compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 ? QStringLiteral("1")
-                                                : at(15).isEmpty() ? QString() : QStringLiteral("0");
-        row.value(EbirdField::Distance) = scaledDecimal(at(16), kKmPerMile);
-        row.value(EbirdField::Area) = scaledDecimal(at(17), kHaPerAcre);
-        row.value(EbirdField::ChecklistComments) = at(18);
-        // The checklist this row belongs to, as its own upload would make it.
-        const QString checklist = QStringList{row.value(EbirdField::Date), at(9), at(5), at(6), at(7), at(10), at(11), at(12)}
-                                      .join(QChar(0x1f));
-        row.value(EbirdField::SubmissionId) = QStringLiteral("R")
-            + QString::fromLatin1(QCryptographicHash::hash(checklist.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
-        file.rows.append(std::move(row));
-    }
+    checkWidth(file.fileName, line, fields.size(), kRecordFormatColumns);
+    auto at = [&](int i) { return fields[i].trimmed().toString(); };
+    EbirdRow row;
+    row.line = line;
+    const QDate date = QDate::fromString(at(8), QStringLiteral("MM/dd/yyyy"));
+    if (!date.isValid())
+        failAt(file.fileName, line, 9, QStringLiteral("Date"), QStringLiteral("\"%1\" is not a date.").arg(at(8)));
+    row.date = date;
+    row.value(EbirdField::CommonName) = at(0);
+    row.value(EbirdField::ScientificName) = QString(at(1) + u' ' + at(2)).trimmed();
+    row.value(EbirdField::Count) = at(3);
+    row.value(EbirdField::ObservationDetails) = at(4);
+    row.value(EbirdField::Location) = at(5);
+    row.value(EbirdField::Latitude) = at(6);
+    row.value(EbirdField::Longitude) = at(7);
+    row.value(EbirdField::Date) = isoDate(date);
+    row.value(EbirdField::Time) = at(9);
+    row.value(EbirdField::StateProvince) = at(10).isEmpty() ? at(11) : at(11) + u'-' + at(10);
+    row.value(EbirdField::Protocol) = downloadProtocol(at(12));
+    row.value(EbirdField::Observers) = at(13);
+    row.value(EbirdField::Duration) = at(14);
+    row.value(EbirdField::AllObsReported) = at(15).compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 ? QStringLiteral("1")
+                                            : at(15).isEmpty() ? QString() : QStringLiteral("0");
+    row.value(EbirdField::Distance) = scaledDecimal(at(16), kKmPerMile);
+    row.value(EbirdField::Area) = scaledDecimal(at(17), kHaPerAcre);
+    row.value(EbirdField::ChecklistComments) = at(18);
+    // The checklist this row belongs to, as its own upload would make it.
+    const QString checklist = QStringList{row.value(EbirdField::Date), at(9), at(5), at(6), at(7), at(10), at(11), at(12)}
+                                  .join(QChar(0x1f));
+    row.value(EbirdField::SubmissionId) = QStringLiteral("R")
+        + QString::fromLatin1(QCryptographicHash::hash(checklist.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+    file.rows.append(std::move(row));
 }
 
 } // namespace
@@ -209,22 +217,35 @@ EbirdFile readEbirdFile(const QString& path)
 {
     EbirdFile file;
     file.fileName = QFileInfo(path).fileName();
-    const QList<CsvRecord> records = parseCsv(readUtf8File(path), file.fileName);
-    if (records.isEmpty())
+    const QString text = readUtf8File(path);
+    file.rows.reserve(text.count(u'\n'));
+    std::optional<DownloadReader> download;
+    bool recordFormat = false;
+    readCsvRecords(text, file.fileName, [&](int line, const QList<QStringView>& fields) {
+        if (download) {
+            download->add(line, fields);
+        } else if (recordFormat) {
+            addRecordFormatRow(file, line, fields);
+        } else {
+            QStringList names;
+            for (const QStringView f : fields)
+                names.append(columnKey(f.toString()));
+            if (names.contains(columnKey(ebirdColumnName(EbirdField::SubmissionId)))
+                || names.contains(columnKey(ebirdColumnName(EbirdField::ScientificName)))) {
+                download.emplace(file, line, fields);
+            } else if (looksLikeRecordFormat(fields)) {
+                file.form = EbirdForm::RecordFormat;
+                recordFormat = true;
+                addRecordFormatRow(file, line, fields);
+            } else {
+                throw ExchangeError(QStringLiteral("%1, line %2: this is not an eBird download: its first line names no "
+                                                     "\"Submission ID\" or \"Scientific Name\" column.")
+                                          .arg(file.fileName).arg(line));
+            }
+        }
+    });
+    if (!download && !recordFormat)
         throw ExchangeError(QStringLiteral("%1: the file is empty.").arg(file.fileName));
-    const CsvRecord& first = records.front();
-    QStringList names;
-    for (const QString& f : first.fields)
-        names.append(columnKey(f));
-    if (names.contains(columnKey(ebirdColumnName(EbirdField::SubmissionId)))
-        || names.contains(columnKey(ebirdColumnName(EbirdField::ScientificName))))
-        readDownload(file, records);
-    else if (looksLikeRecordFormat(first))
-        readRecordFormat(file, records);
-    else
-        throw ExchangeError(QStringLiteral("%1, line %2: this is not an eBird download: its first line names no "
-                                             "\"Submission ID\" or \"Scientific Name\" column.")
-                                  .arg(file.fileName).arg(first.line));
     return file;
 }
 

@@ -16,9 +16,28 @@
 
 namespace {
 
+// Appends text case-folded; ASCII, which nearly every name and code is, by hand, as the
+// general folding costs more than the rest of the plan.
+void appendFolded(QString& out, const QString& text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    QChar* to = out.data() + start;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            out.truncate(start);
+            out += text.toCaseFolded();
+            return;
+        }
+        *to++ = c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+    }
+}
+
 QString fold(const QString& text)
 {
-    return text.toCaseFolded();
+    QString out;
+    appendFolded(out, text);
+    return out;
 }
 
 // The text before " (": "Rock Dove (Feral Pigeon)" -> "Rock Dove".
@@ -31,7 +50,14 @@ QString withoutForm(const QString& name)
 // How EbirdKeys knows an observation: its checklist and name, folded, joined by U+001F.
 QString observationKey(const EbirdRow& row)
 {
-    return fold(row.value(EbirdField::SubmissionId)) + QChar(0x1f) + fold(row.value(EbirdField::ScientificName));
+    const QString& checklist = row.value(EbirdField::SubmissionId);
+    const QString& name = row.value(EbirdField::ScientificName);
+    QString key;
+    key.reserve(checklist.size() + 1 + name.size());
+    appendFolded(key, checklist);
+    key += QChar(0x1f);
+    appendFolded(key, name);
+    return key;
 }
 
 // A name-to-Bird_ID index of one column; of birds with one name the lowest Bird_ID wins.
@@ -376,14 +402,17 @@ ImportPlan planEbirdImport(Database& db, EbirdFile file)
     QSet<QString> seen;
     QHash<QString, int> unmatchedAt;
     const QList<EbirdRow>& rows = plan.file.rows;
+    seen.reserve(rows.size());
+    plan.sightings.reserve(rows.size());
     for (int i = 0; i < rows.size(); ++i) {
         const EbirdRow& row = rows[i];
         const QString key = observationKey(row);
-        if (seen.contains(key)) {
+        const qsizetype distinct = seen.size();
+        seen.insert(key);
+        if (seen.size() == distinct) {
             ++plan.duplicates;
             continue;
         }
-        seen.insert(key);
         if (imported.contains(key)) {
             ++plan.alreadyImported;
             continue;

@@ -397,6 +397,11 @@ void TestEbirdImport::badFiles_data()
     QTest::newRow("impossible date") << header + good + "S2,Blue Jay,Cyanocitta cristata,1,2,US-NY,Kings,L1,Prospect Park,40.6,"
                                                         "-73.9,2023-02-30,08:00 AM,Incidental\n"
                                      << "bad.csv, line 3, column 12 (Date): \"2023-02-30\" is not a date.";
+    QTest::newRow("after a quoted line break") << header + "S1,Blue Jay,Cyanocitta cristata,1,2,US-NY,Kings,L1,\"Prospect\nPark\",40.6,"
+                                                           "-73.9,2020-05-01,08:00 AM,Incidental\n"
+                                                           "S2,Blue Jay,Cyanocitta cristata,1,2,US-NY,Kings,L1,Prospect Park,40.6,"
+                                                           "-73.9,2023-02-30,08:00 AM,Incidental\n"
+                                               << "bad.csv, line 4, column 12 (Date): \"2023-02-30\" is not a date.";
     QTest::newRow("truncated line") << header + good + "S2,Blue Jay,Cyanocitta cristata,1,2,US-NY,Ki"
                                     << "bad.csv, line 3: the line has 7 of the 14 columns; the file may be cut short.";
     QTest::newRow("open quote") << header + good + "S2,Blue Jay,Cyanocitta cristata,1,2,US-NY,Kings,L1,\"Prospect"
