@@ -149,23 +149,70 @@ QVariant Statement::value(int index) const
     return columnValue(m_stmt.get(), index);
 }
 
-QVariant SharedValues::value(const Statement& statement, int index)
+int ColumnValues::Column::add(QVariant value, const QByteArray* text)
 {
-    sqlite3_stmt* stmt = statement.handle();
-    if (sqlite3_column_type(stmt, index) != SQLITE_TEXT)
-        return columnValue(stmt, index);
-    if (m_seen.size() <= index)
-        m_seen.resize(index + 1);
-    QHash<QByteArray, QVariant>& seen = m_seen[index];
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-    const int bytes = sqlite3_column_bytes(stmt, index);
-    if (auto known = seen.constFind(QByteArray::fromRawData(text, bytes)); known != seen.constEnd())
-        return *known;
-    const QVariant value = columnValue(stmt, index);
-    constexpr qsizetype MaxKept = 20000;
-    if (seen.size() < MaxKept)
-        seen.insert(QByteArray(text, bytes), value);
-    return value;
+    constexpr qsizetype MaxShared = 20000;
+    const int index = int(values.size());
+    values.append(std::move(value));
+    if (text && seen.size() < MaxShared)
+        seen.insert(*text, index);
+    return index;
+}
+
+void ColumnValues::appendRow(sqlite3_stmt* stmt)
+{
+    if (m_columns.isEmpty())
+        m_columns.resize(sqlite3_column_count(stmt));
+    for (int i = 0; i < int(m_columns.size()); ++i) {
+        Column& column = m_columns[i];
+        if (sqlite3_column_type(stmt, i) != SQLITE_TEXT) {
+            column.rowValue.push_back(column.add(columnValue(stmt, i), nullptr));
+            continue;
+        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        const QByteArray key = QByteArray::fromRawData(text, sqlite3_column_bytes(stmt, i));
+        if (auto known = column.seen.constFind(key); known != column.seen.constEnd()) {
+            column.rowValue.push_back(*known);
+            continue;
+        }
+        const QByteArray copy(key.constData(), key.size());
+        column.rowValue.push_back(column.add(columnValue(stmt, i), &copy));
+    }
+    ++m_rows;
+}
+
+void ColumnValues::appendRows(ColumnValues&& other)
+{
+    if (other.m_rows == 0)
+        return;
+    if (m_columns.isEmpty())
+        m_columns.resize(other.m_columns.size());
+    for (int i = 0; i < int(m_columns.size()); ++i) {
+        Column& column = m_columns[i];
+        Column& theirs = other.m_columns[i];
+        // Their value index -> ours: a shared text we know is ours, every other value new.
+        std::vector<int> ours(size_t(theirs.values.size()), -1);
+        for (auto it = theirs.seen.cbegin(); it != theirs.seen.cend(); ++it) {
+            if (auto known = column.seen.constFind(it.key()); known != column.seen.constEnd())
+                ours[size_t(it.value())] = *known;
+            else
+                ours[size_t(it.value())] = column.add(std::move(theirs.values[it.value()]), &it.key());
+        }
+        for (size_t v = 0; v < ours.size(); ++v)
+            if (ours[v] < 0)
+                ours[v] = column.add(std::move(theirs.values[qsizetype(v)]), nullptr);
+        column.rowValue.reserve(column.rowValue.size() + theirs.rowValue.size());
+        for (const int v : theirs.rowValue)
+            column.rowValue.push_back(ours[size_t(v)]);
+    }
+    m_rows += other.m_rows;
+    other = ColumnValues();
+}
+
+void ColumnValues::finishReading()
+{
+    for (Column& column : m_columns)
+        column.seen = {};
 }
 
 QString Statement::originTable(int index) const

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 struct sqlite3_stmt;
 class Database;
@@ -50,15 +51,41 @@ private:
     std::unique_ptr<sqlite3_stmt, Finalize> m_stmt;
 };
 
-// Reads values as Statement::value() does, but a text met before in the same column comes
-// back as the value made then: a long read that repeats its names, places and dates
-// converts each once and keeps one copy. A column's first 20,000 distinct texts are kept.
-class SharedValues {
+// The rows of a long read kept by column: a value per row, read as Statement::value()
+// reads it, but a text met before in the same column is the value made then, so a read
+// that repeats its names, places and dates converts each once and keeps one copy. A
+// column's first 20,000 distinct texts are shared; later ones are kept as they come.
+class ColumnValues {
 public:
-    QVariant value(const Statement& statement, int index);
+    explicit ColumnValues(int columns = 0) : m_columns(columns) {}
+    // Appends the current row of a statement; with no column count given, the first row's.
+    void appendRow(sqlite3_stmt* stmt);
+    // Appends the rows of other after these, sharing the texts the two have in common.
+    void appendRows(ColumnValues&& other);
+    // Frees what reading needs to find the texts met before, once no more rows come.
+    void finishReading();
+
+    int rowCount() const { return m_rows; }
+    int columnCount() const { return int(m_columns.size()); }
+    const QVariant& value(int row, int column) const
+    {
+        const Column& c = m_columns.at(column);
+        return c.values.at(c.rowValue[size_t(row)]);
+    }
+    // A column's values, each shared one once: every one is the value of some row.
+    const QList<QVariant>& distinctValues(int column) const { return m_columns.at(column).values; }
+    // Which of distinctValues(column) row holds.
+    int valueIndex(int row, int column) const { return m_columns.at(column).rowValue[size_t(row)]; }
 
 private:
-    QList<QHash<QByteArray, QVariant>> m_seen;   // per column, by UTF-8 text
+    struct Column {
+        QList<QVariant> values;
+        std::vector<int> rowValue;
+        QHash<QByteArray, int> seen;   // shared texts by their UTF-8, to their index
+        int add(QVariant value, const QByteArray* text);
+    };
+    QList<Column> m_columns;
+    int m_rows = 0;
 };
 
 // Binds one QVariant to parameter index (1-based) the way every statement does:

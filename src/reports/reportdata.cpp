@@ -147,15 +147,20 @@ bool sameGroup(const QVariant& a, const QVariant& b)
     return ta == tb || foldText(ta) == foldText(tb);
 }
 
-QList<int> groupBreaks(const QList<QVariantList>& rows, const QList<int>& groupSlot)
+QList<int> groupBreaks(const ColumnValues& values, const QList<int>& groupSlot)
 {
     QList<int> breaks;
-    breaks.reserve(rows.size());
-    for (qsizetype r = 0; r < rows.size(); ++r) {
+    breaks.reserve(values.rowCount());
+    for (int r = 0; r < values.rowCount(); ++r) {
         int level = 0;
         if (r > 0) {
-            while (level < groupSlot.size() && sameGroup(rows.at(r).at(groupSlot.at(level)), rows.at(r - 1).at(groupSlot.at(level))))
+            while (level < groupSlot.size()) {
+                const int slot = groupSlot.at(level);
+                if (values.valueIndex(r, slot) != values.valueIndex(r - 1, slot)
+                    && !sameGroup(values.value(r, slot), values.value(r - 1, slot)))
+                    break;
                 ++level;
+            }
         }
         breaks.append(level);
     }
@@ -163,23 +168,24 @@ QList<int> groupBreaks(const QList<QVariantList>& rows, const QList<int>& groupS
 }
 
 // Per group level, the spelling that most rows of each group have, by its first row.
-QList<QHash<int, QString>> groupSpellings(const QList<QVariantList>& rows, const QList<int>& groupSlot,
+QList<QHash<int, QString>> groupSpellings(const ColumnValues& values, const QList<int>& groupSlot,
                                           const QList<int>& breaks)
 {
     QList<QHash<int, QString>> spellings(groupSlot.size());
+    const int rows = values.rowCount();
     for (int g = 0; g < groupSlot.size(); ++g) {
         QHash<QString, int> counts;
         QString best;
         int start = 0;
-        for (int r = 0; r <= rows.size(); ++r) {
-            if (r == rows.size() || (r > 0 && breaks.at(r) <= g)) {
+        for (int r = 0; r <= rows; ++r) {
+            if (r == rows || (r > 0 && breaks.at(r) <= g)) {
                 spellings[g].insert(start, best);
                 counts.clear();
                 start = r;
             }
-            if (r == rows.size())
+            if (r == rows)
                 break;
-            const QString value = rows.at(r).at(groupSlot.at(g)).toString();
+            const QString value = values.value(r, groupSlot.at(g)).toString();
             const int n = ++counts[value];
             if (n > counts.value(best) || r == start)
                 best = value;
@@ -212,7 +218,7 @@ QVariant ReportData::cellValue(int r, int c) const
     case TemplateColumn::Value::Field:
         break;
     }
-    return rows.at(r).at(columnSlot.at(c));
+    return values.value(r, columnSlot.at(c));
 }
 
 QString ReportData::cellText(int r, int c) const
@@ -224,10 +230,11 @@ qlonglong ReportData::totalCount(int total) const
 {
     const int slot = totalSlot.at(total);
     if (slot < 0)
-        return rows.size();
+        return rowCount();
+    // Every distinct value is some row's, so counting them counts the rows' values.
     QSet<QString> seen;
-    for (const QVariantList& row : rows) {
-        const QString value = row.at(slot).toString();
+    for (const QVariant& v : values.distinctValues(slot)) {
+        const QString value = v.toString();
         if (!value.isEmpty())
             seen.insert(foldText(value));
     }
@@ -339,21 +346,16 @@ std::shared_ptr<ReportData> prepareReport(const ReportSettings& s, std::shared_p
 
     try {
         Statement st(*db, sql, params);
-        const int n = st.columnCount();
-        SharedValues values;   // a report repeats its names, places and dates
-        while (st.next()) {
-            QVariantList row;
-            row.reserve(n);
-            for (int i = 0; i < n; ++i)
-                row.append(values.value(st, i));
-            r.rows.append(std::move(row));
-        }
+        r.values = ColumnValues(st.columnCount());
+        while (st.next())
+            r.values.appendRow(st.handle());
+        r.values.finishReading();
     } catch (const SorviError& e) {
         throw SorviError(ErrReportDatabase, QStringLiteral("The report could not read the database: %1").arg(e.message().trimmed()));
     }
 
-    r.rowBreak = groupBreaks(r.rows, r.groupSlot);
-    r.groupSpelling = groupSpellings(r.rows, r.groupSlot, r.rowBreak);
+    r.rowBreak = groupBreaks(r.values, r.groupSlot);
+    r.groupSpelling = groupSpellings(r.values, r.groupSlot, r.rowBreak);
     int number = 0;
     for (int i = 0; i < r.rowCount(); ++i) {
         number = r.breakLevel(i) < r.groupSlot.size() ? 1 : number + 1;

@@ -2,6 +2,8 @@
 
 #include "reporttemplate.h"
 
+#include "data/statement.h"
+
 #include <QDate>
 #include <QHash>
 #include <QLocale>
@@ -32,7 +34,7 @@ struct ReportData {
     QString subtitle;
     QString footer;
     QString windowTitle;
-    QList<QVariantList> rows;    // slot values per selected row, in report order
+    ColumnValues values;         // per slot, a value for each selected row, in report order
     QList<int> columnSlot;       // per column; -1 for numbers and boxes
     QList<int> groupSlot;        // per group
     QList<int> totalSlot;        // per total; -1 counts rows
@@ -41,7 +43,7 @@ struct ReportData {
     QList<QHash<int, QString>> groupSpelling;   // per group level: first row -> value shown
 
     QStringList headings() const;
-    int rowCount() const { return int(rows.size()); }
+    int rowCount() const { return values.rowCount(); }
     // The value of column c in row r, as the sink sees it (numbers as qlonglong).
     QVariant cellValue(int r, int c) const;
     // The same as the page shows it.

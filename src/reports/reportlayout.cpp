@@ -1,7 +1,6 @@
 #include "reportlayout.h"
 
 #include <QDate>
-#include <QHash>
 #include <QLocale>
 #include <QPaintDevice>
 #include <QPainter>
@@ -251,18 +250,16 @@ void ReportLayout::build()
 
 std::vector<std::vector<float>> ReportLayout::valueWidths(const std::vector<int>& columns) const
 {
-    // One pass over the rows, in the order they lie in memory.
     const ReportData& d = *m_data;
     std::vector<std::vector<float>> widths(columns.size());
-    for (auto& w : widths)
-        w.reserve(size_t(d.rowCount()));
     const QMetaType text = QMetaType::fromType<QString>();
-    for (int r = 0; r < d.rowCount(); ++r) {
-        const QVariantList& row = d.rows.at(r);
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const QVariant& value = row.at(d.columnSlot.at(columns[i]));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const TemplateColumn& column = d.tmpl.columns.at(columns[i]);
+        const QList<QVariant>& values = d.values.distinctValues(d.columnSlot.at(columns[i]));
+        widths[i].reserve(size_t(values.size()));
+        for (const QVariant& value : values) {
             const double w = value.metaType() == text ? m_body.width(*static_cast<const QString*>(value.constData()))
-                                                      : m_body.width(d.cellText(r, columns[i]));
+                                                      : m_body.width(displayText(value, column));
             widths[i].push_back(float(w));
         }
     }
@@ -320,19 +317,26 @@ void ReportLayout::sizeColumns()
 
     // Rows whose values are wider than their columns get more lines.
     for (size_t c = 0; c < n; ++c) {
+        if (cellWidth[c].empty())
+            continue;
         const double room = columnRoom(int(c));
-        QHash<QString, int> lineCounts;   // by text, as the widths
-        for (size_t r = 0; r < cellWidth[c].size(); ++r) {
-            if (cellWidth[c][r] <= room + 0.01)
-                continue;
-            if (m_rowLines.empty())
-                m_rowLines.assign(size_t(d.rowCount()), 1);
-            const QString text = d.cellText(int(r), int(c));
-            auto known = lineCounts.constFind(text);
-            if (known == lineCounts.constEnd())
-                known = lineCounts.insert(text, m_body.lineCount(text, room));
-            m_rowLines[r] = quint8(std::clamp(*known, int(m_rowLines[r]), 255));
+        const int slot = d.columnSlot.at(int(c));
+        const QList<QVariant>& values = d.values.distinctValues(slot);
+        std::vector<int> lines(cellWidth[c].size(), 0);   // by distinct value; 0: fits on one
+        bool wraps = false;
+        for (size_t v = 0; v < lines.size(); ++v) {
+            if (cellWidth[c][v] > room + 0.01) {
+                lines[v] = m_body.lineCount(displayText(values.at(qsizetype(v)), columns.at(int(c))), room);
+                wraps = true;
+            }
         }
+        if (!wraps)
+            continue;
+        if (m_rowLines.empty())
+            m_rowLines.assign(size_t(d.rowCount()), 1);
+        for (int r = 0; r < d.rowCount(); ++r)
+            if (const int l = lines[size_t(d.values.valueIndex(r, slot))]; l > 0)
+                m_rowLines[size_t(r)] = quint8(std::clamp(l, int(m_rowLines[size_t(r)]), 255));
     }
 }
 

@@ -16,8 +16,8 @@ class QRectF;
 // preview, the printer and PDF all go through paintPage(). Columns are as wide as their
 // longest value (and heading) where the line has room; where it has not, the widest
 // columns share what is left and their long values wrap onto more lines. Headings are
-// never cut: a long title or group heading wraps too. Building is one pass over the
-// rows that measures their texts from cached advances, then one pass of arithmetic that
+// never cut: a long title or group heading wraps too. Building measures each distinct
+// text once from cached advances, then makes one pass of arithmetic over the rows that
 // splits the pages, so a large report shows its first page at once.
 class ReportLayout {
 public:
@@ -50,7 +50,8 @@ private:
     void build();
     void buildItems();
     void sizeColumns();
-    // The measured width of each value column's text (by column index) in every row.
+    // The measured width of each value column's texts (by column index), one for each of
+    // its field's distinct values: a long report repeats its texts.
     std::vector<std::vector<float>> valueWidths(const std::vector<int>& columns) const;
     void sizeHeader();
     void splitPages();

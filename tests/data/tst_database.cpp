@@ -29,7 +29,7 @@ private slots:
     void transactionRollsBackUnlessCommitted();
     void refusedStatementIsFreed_data();
     void refusedStatementIsFreed();
-    void sharedValuesReadAsValues();
+    void columnValuesReadAsValues();
 };
 
 namespace {
@@ -274,9 +274,9 @@ void TestDatabase::refusedStatementIsFreed()
     QCOMPARE(preparedStatements(folder.db()), before);
 }
 
-// Shared values are the values Statement::value() reads, whichever column a text was met in
-// before, and also past the texts a column keeps.
-void TestDatabase::sharedValuesReadAsValues()
+// Column values are the values Statement::value() reads, whichever column a text was met in
+// before, also past the texts a column shares, and also when two reads are put together.
+void TestDatabase::columnValuesReadAsValues()
 {
     TestAppFolder folder;
     folder.exec(QStringLiteral("CREATE TABLE Shared (Name TEXT, Day DATE, Other TEXT)"));
@@ -286,22 +286,43 @@ void TestDatabase::sharedValuesReadAsValues()
     folder.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20100) "
                                "INSERT INTO Shared SELECT 'Site ' || (i % 20050), date('2000-01-01', '+' || (i % 20050) || ' days'), "
                                "'x' FROM n"));
-    Statement plain(folder.db(), QStringLiteral("SELECT Name, Day, Other FROM Shared"));
-    Statement shared(folder.db(), QStringLiteral("SELECT Name, Day, Other FROM Shared"));
-    SharedValues values;
-    int rows = 0;
-    while (plain.next()) {
-        QVERIFY(shared.next());
-        for (int c = 0; c < 3; ++c) {
-            const QVariant expected = plain.value(c);
-            const QVariant got = values.value(shared, c);
-            QVERIFY2(got.metaType() == expected.metaType() && got == expected,
-                     qPrintable(QStringLiteral("row %1 column %2: %3 for %4").arg(rows).arg(c).arg(got.toString(), expected.toString())));
-        }
-        ++rows;
+    const QString sql = QStringLiteral("SELECT Name, Day, Other FROM Shared WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid");
+    QList<QVariantList> expected;
+    Statement plain(folder.db(), sql, {0, 1 << 30});
+    while (plain.next())
+        expected.append({plain.value(0), plain.value(1), plain.value(2)});
+    QCOMPARE(expected.size(), 6 + 20100);
+
+    // One read, and the same rows read in three parts appended in order.
+    ColumnValues whole;
+    Statement all(folder.db(), sql, {0, 1 << 30});
+    while (all.next())
+        whole.appendRow(all.handle());
+    ColumnValues parts;
+    for (const auto& [from, to] : {std::pair(0, 4), std::pair(5, 12000), std::pair(12001, 1 << 30)}) {
+        ColumnValues part;
+        Statement some(folder.db(), sql, {from, to});
+        while (some.next())
+            part.appendRow(some.handle());
+        parts.appendRows(std::move(part));
     }
-    QVERIFY(!shared.next());
-    QCOMPARE(rows, 6 + 20100);
+    parts.finishReading();
+    for (const ColumnValues* values : {&whole, &parts}) {
+        QCOMPARE(values->rowCount(), int(expected.size()));
+        for (int r = 0; r < values->rowCount(); ++r) {
+            for (int c = 0; c < 3; ++c) {
+                const QVariant& got = values->value(r, c);
+                const QVariant& want = expected.at(r).at(c);
+                QVERIFY2(got.metaType() == want.metaType() && got == want,
+                         qPrintable(QStringLiteral("row %1 column %2: %3 for %4").arg(r).arg(c).arg(got.toString(), want.toString())));
+                QCOMPARE(values->distinctValues(c).at(values->valueIndex(r, c)), got);
+            }
+        }
+    }
+    // A repeated text is kept once, also across the parts.
+    QCOMPARE(whole.distinctValues(0).count(QVariant(QStringLiteral("USA"))), 1);
+    QCOMPARE(parts.distinctValues(0).count(QVariant(QStringLiteral("USA"))), 1);
+    QCOMPARE(parts.distinctValues(2).count(QVariant(QStringLiteral("x"))), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
