@@ -27,7 +27,7 @@ int ScanRow::bytes(int column) const
 namespace {
 
 // One slice through a connection of its own; returns the engine's message on failure.
-QString scanSlice(const QString& path, const SqlQuery& query, int slice, ScanSlice bounds,
+QString scanSlice(const QString& path, const SqlQuery& query, int slice,
                   const std::function<void(int, const ScanRow&)>& row)
 {
     sqlite3* db = nullptr;
@@ -44,8 +44,6 @@ QString scanSlice(const QString& path, const SqlQuery& query, int slice, ScanSli
         int index = 1;
         for (const QVariant& value : query.parameters)
             bindValue(stmt, index++, value);
-        sqlite3_bind_int64(stmt, index++, bounds.from);
-        sqlite3_bind_int64(stmt, index, bounds.to);
         const ScanRow current(stmt);
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             row(slice, current);
@@ -63,10 +61,19 @@ QString scanSlice(const QString& path, const SqlQuery& query, int slice, ScanSli
 void scanInSlices(const QString& path, const SqlQuery& query, const QList<ScanSlice>& slices,
                   const std::function<void(int slice, const ScanRow& current)>& row)
 {
+    QList<SqlQuery> queries;
+    for (const ScanSlice& bounds : slices)
+        queries.append(SqlQuery(query.text, query.parameters + QVariantList{bounds.from, bounds.to}));
+    scanInSlices(path, queries, row);
+}
+
+void scanInSlices(const QString& path, const QList<SqlQuery>& slices,
+                  const std::function<void(int slice, const ScanRow& current)>& row)
+{
     std::vector<QString> errors(slices.size());
     std::vector<std::thread> threads;
     for (int i = 0; i < slices.size(); ++i)
-        threads.emplace_back([&, i] { errors[i] = scanSlice(path, query, i, slices.at(i), row); });
+        threads.emplace_back([&, i] { errors[i] = scanSlice(path, slices.at(i), i, row); });
     for (std::thread& t : threads)
         t.join();
     for (const QString& error : errors) {

@@ -27,6 +27,7 @@ public:
     // The column's UTF-8 text; nullptr for NULL. bytes() is its length.
     const char* text(int column) const;
     int bytes(int column) const;
+    sqlite3_stmt* handle() const { return m_stmt; }
 
 private:
     sqlite3_stmt* m_stmt;
@@ -38,4 +39,7 @@ private:
 // so it must touch only that slice's state. Returns when every slice has ended; throws
 // SorviError 3000 with the engine's message when a slice failed. row must not throw.
 void scanInSlices(const QString& path, const SqlQuery& query, const QList<ScanSlice>& slices,
+                  const std::function<void(int slice, const ScanRow& current)>& row);
+// The same with a statement of its own for each slice, its values all bound.
+void scanInSlices(const QString& path, const QList<SqlQuery>& slices,
                   const std::function<void(int slice, const ScanRow& current)>& row);

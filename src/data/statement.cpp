@@ -5,6 +5,9 @@
 #include "errors.h"
 
 #include <sqlite3.h>
+#include <algorithm>
+#include <cstring>
+#include <numeric>
 
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
 {
@@ -149,70 +152,87 @@ QVariant Statement::value(int index) const
     return columnValue(m_stmt.get(), index);
 }
 
-int ColumnValues::Column::add(QVariant value, const QByteArray* text)
+int ColumnValues::Column::add(QVariant value)
+{
+    values.append(std::move(value));
+    return int(values.size()) - 1;
+}
+
+void ColumnValues::Column::share(QByteArrayView text, int index)
 {
     constexpr qsizetype MaxShared = 20000;
-    const int index = int(values.size());
-    values.append(std::move(value));
-    if (text && seen.size() < MaxShared)
-        seen.insert(*text, index);
-    return index;
+    constexpr size_t BlockSize = 64 * 1024;
+    if (seen.size() >= MaxShared)
+        return;
+    const size_t bytes = size_t(text.size());
+    if (blocks.empty() || blockUsed + bytes > blockSize) {
+        blockSize = std::max(BlockSize, bytes);
+        blocks.emplace_back(new char[blockSize]);
+        blockUsed = 0;
+    }
+    char* kept = blocks.back().get() + blockUsed;
+    std::memcpy(kept, text.data(), bytes);
+    blockUsed += bytes;
+    seen.insert(QByteArrayView(kept, text.size()), index);
 }
 
 void ColumnValues::appendRow(sqlite3_stmt* stmt)
 {
-    if (m_columns.isEmpty())
-        m_columns.resize(sqlite3_column_count(stmt));
-    for (int i = 0; i < int(m_columns.size()); ++i) {
+    if (m_columns.empty())
+        m_columns.resize(size_t(sqlite3_column_count(stmt)));
+    for (size_t i = 0; i < m_columns.size(); ++i) {
         Column& column = m_columns[i];
-        if (sqlite3_column_type(stmt, i) != SQLITE_TEXT) {
-            column.rowValue.push_back(column.add(columnValue(stmt, i), nullptr));
+        const int c = int(i);
+        if (sqlite3_column_type(stmt, c) != SQLITE_TEXT) {
+            column.rowValue.push_back(column.add(columnValue(stmt, c)));
             continue;
         }
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-        const QByteArray key = QByteArray::fromRawData(text, sqlite3_column_bytes(stmt, i));
-        if (auto known = column.seen.constFind(key); known != column.seen.constEnd()) {
+        const QByteArrayView text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), sqlite3_column_bytes(stmt, c));
+        if (auto known = column.seen.constFind(text); known != column.seen.constEnd()) {
             column.rowValue.push_back(*known);
             continue;
         }
-        const QByteArray copy(key.constData(), key.size());
-        column.rowValue.push_back(column.add(columnValue(stmt, i), &copy));
+        const int index = column.add(columnValue(stmt, c));
+        column.share(text, index);
+        column.rowValue.push_back(index);
     }
     ++m_rows;
 }
 
-void ColumnValues::appendRows(ColumnValues&& other)
+ColumnValues ColumnValues::joined(std::vector<ColumnValues>&& parts, int columns)
 {
-    if (other.m_rows == 0)
-        return;
-    if (m_columns.isEmpty())
-        m_columns.resize(other.m_columns.size());
-    for (int i = 0; i < int(m_columns.size()); ++i) {
-        Column& column = m_columns[i];
-        Column& theirs = other.m_columns[i];
-        // Their value index -> ours: a shared text we know is ours, every other value new.
-        std::vector<int> ours(size_t(theirs.values.size()), -1);
-        for (auto it = theirs.seen.cbegin(); it != theirs.seen.cend(); ++it) {
-            if (auto known = column.seen.constFind(it.key()); known != column.seen.constEnd())
-                ours[size_t(it.value())] = *known;
-            else
-                ours[size_t(it.value())] = column.add(std::move(theirs.values[it.value()]), &it.key());
+    ColumnValues all(columns);
+    for (size_t i = 0; i < all.m_columns.size(); ++i) {
+        Column& column = all.m_columns[i];
+        qsizetype values = 0;
+        for (const ColumnValues& part : parts)
+            values += part.m_rows > 0 ? part.m_columns[i].values.size() : 0;
+        column.values.reserve(values);
+        column.rowValue.reserve(size_t(std::accumulate(parts.begin(), parts.end(), 0, [](int n, const ColumnValues& p) { return n + p.m_rows; })));
+        for (ColumnValues& part : parts) {
+            if (part.m_rows == 0)
+                continue;
+            Column& theirs = part.m_columns[i];
+            const int offset = int(column.values.size());
+            for (QVariant& value : theirs.values)
+                column.values.append(std::move(value));
+            for (const int v : theirs.rowValue)
+                column.rowValue.push_back(v + offset);
+            theirs = Column();
         }
-        for (size_t v = 0; v < ours.size(); ++v)
-            if (ours[v] < 0)
-                ours[v] = column.add(std::move(theirs.values[qsizetype(v)]), nullptr);
-        column.rowValue.reserve(column.rowValue.size() + theirs.rowValue.size());
-        for (const int v : theirs.rowValue)
-            column.rowValue.push_back(ours[size_t(v)]);
     }
-    m_rows += other.m_rows;
-    other = ColumnValues();
+    for (const ColumnValues& part : parts)
+        all.m_rows += part.m_rows;
+    parts.clear();
+    return all;
 }
 
 void ColumnValues::finishReading()
 {
-    for (Column& column : m_columns)
+    for (Column& column : m_columns) {
         column.seen = {};
+        column.blocks.clear();
+    }
 }
 
 QString Statement::originTable(int index) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -57,11 +58,12 @@ private:
 // column's first 20,000 distinct texts are shared; later ones are kept as they come.
 class ColumnValues {
 public:
-    explicit ColumnValues(int columns = 0) : m_columns(columns) {}
+    explicit ColumnValues(int columns = 0) : m_columns(size_t(columns)) {}
     // Appends the current row of a statement; with no column count given, the first row's.
     void appendRow(sqlite3_stmt* stmt);
-    // Appends the rows of other after these, sharing the texts the two have in common.
-    void appendRows(ColumnValues&& other);
+    // The rows of a read made in parts, one part after the other, each with columns
+    // columns: each part's texts stay as they are (a text met in two is kept twice).
+    static ColumnValues joined(std::vector<ColumnValues>&& parts, int columns);
     // Frees what reading needs to find the texts met before, once no more rows come.
     void finishReading();
 
@@ -69,22 +71,39 @@ public:
     int columnCount() const { return int(m_columns.size()); }
     const QVariant& value(int row, int column) const
     {
-        const Column& c = m_columns.at(column);
+        const Column& c = m_columns[size_t(column)];
         return c.values.at(c.rowValue[size_t(row)]);
     }
-    // A column's values, each shared one once: every one is the value of some row.
-    const QList<QVariant>& distinctValues(int column) const { return m_columns.at(column).values; }
+    // A column's values, each shared one once (in each part): every one is some row's.
+    const QList<QVariant>& distinctValues(int column) const { return m_columns[size_t(column)].values; }
     // Which of distinctValues(column) row holds.
-    int valueIndex(int row, int column) const { return m_columns.at(column).rowValue[size_t(row)]; }
+    int valueIndex(int row, int column) const { return m_columns[size_t(column)].rowValue[size_t(row)]; }
 
 private:
     struct Column {
         QList<QVariant> values;
         std::vector<int> rowValue;
-        QHash<QByteArray, int> seen;   // shared texts by their UTF-8, to their index
-        int add(QVariant value, const QByteArray* text);
+        // Shared texts by their UTF-8, to their index. The bytes are kept in blocks, so
+        // that reading and freeing a column's texts costs little.
+        QHash<QByteArrayView, int> seen;
+        std::vector<std::unique_ptr<char[]>> blocks;
+        size_t blockUsed = 0;
+        size_t blockSize = 0;
+
+        Column() = default;
+        // A copy has the values; it shares no more texts.
+        Column(const Column& other) : values(other.values), rowValue(other.rowValue) {}
+        Column& operator=(const Column& other)
+        {
+            *this = Column(other);
+            return *this;
+        }
+        Column(Column&&) = default;
+        Column& operator=(Column&&) = default;
+        int add(QVariant value);
+        void share(QByteArrayView text, int index);
     };
-    QList<Column> m_columns;
+    std::vector<Column> m_columns;
     int m_rows = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "reportdata.h"
 
+#include "reportrows.h"
+
 #include "data/database.h"
 #include "data/errors.h"
 #include "data/sqltext.h"
@@ -10,6 +12,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -52,8 +56,19 @@ public:
     QString sortTerm(const FieldRef& f) const
     {
         const QString column = resolve(f);
-        const bool text = m_tables.value(f.table.toLower()).textColumns.contains(f.field.toLower());
-        return text ? column + textCollation() : column;
+        return isText(f) ? column + textCollation() : column;
+    }
+
+    bool isText(const FieldRef& f) const
+    {
+        return m_tables.value(f.table.toLower()).textColumns.contains(f.field.toLower());
+    }
+
+    // The table's and the field's names as the database spells them (after resolve()).
+    std::pair<QString, QString> names(const FieldRef& f) const
+    {
+        const Table& table = *m_tables.constFind(f.table.toLower());
+        return {table.name, *table.columns.constFind(f.field.toLower())};
     }
 
 private:
@@ -327,29 +342,34 @@ std::shared_ptr<ReportData> prepareReport(const ReportSettings& s, std::shared_p
     if (fields.list().isEmpty())
         fields.add(QStringLiteral("NULL"));
 
-    QVariantList params;
-    QString sql = QStringLiteral("SELECT ") + fields.list().join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                + fromClause(t, tables, params);
+    ReportQuery query;
+    query.fields = fields.list().join(QStringLiteral(", "));
+    query.from = fromClause(t, tables, query.parameters);
     if (selection) {
         const SqlQuery where = compileFormula(*selection, resolve);
-        sql += QStringLiteral(" WHERE ") + where.text;
-        params += where.parameters;
+        query.where = where.text;
+        query.parameters += where.parameters;
     }
-    QStringList order;
-    for (const TemplateGroup& g : t.groups)
-        if (g.sorted)
-            order.append(tables.sortTerm(g.field));
-    for (const SortKey& k : keys)
-        order.append(tables.sortTerm(k.field) + (k.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
-    if (!order.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    std::optional<SortKey> first;   // the first order term
+    for (const TemplateGroup& g : t.groups) {
+        if (g.sorted) {
+            query.order.append(tables.sortTerm(g.field));
+            if (!first)
+                first = SortKey{g.field, false};
+        }
+    }
+    for (const SortKey& k : keys) {
+        query.order.append(tables.sortTerm(k.field) + (k.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+        if (!first)
+            first = k;
+    }
+    if (first && !tables.isText(first->field)) {
+        std::tie(query.firstTable, query.firstColumn) = tables.names(first->field);
+        query.firstDescending = first->descending;
+    }
 
     try {
-        Statement st(*db, sql, params);
-        r.values = ColumnValues(st.columnCount());
-        while (st.next())
-            r.values.appendRow(st.handle());
-        r.values.finishReading();
+        r.values = readReportRows(*db, query);
     } catch (const SorviError& e) {
         throw SorviError(ErrReportDatabase, QStringLiteral("The report could not read the database: %1").arg(e.message().trimmed()));
     }

@@ -275,7 +275,7 @@ void TestDatabase::refusedStatementIsFreed()
 }
 
 // Column values are the values Statement::value() reads, whichever column a text was met in
-// before, also past the texts a column shares, and also when two reads are put together.
+// before, also past the texts a column shares, and also when reads in parts are joined.
 void TestDatabase::columnValuesReadAsValues()
 {
     TestAppFolder folder;
@@ -298,15 +298,16 @@ void TestDatabase::columnValuesReadAsValues()
     Statement all(folder.db(), sql, {0, 1 << 30});
     while (all.next())
         whole.appendRow(all.handle());
-    ColumnValues parts;
+    std::vector<ColumnValues> read;
     for (const auto& [from, to] : {std::pair(0, 4), std::pair(5, 12000), std::pair(12001, 1 << 30)}) {
-        ColumnValues part;
+        ColumnValues& part = read.emplace_back();
         Statement some(folder.db(), sql, {from, to});
         while (some.next())
             part.appendRow(some.handle());
-        parts.appendRows(std::move(part));
+        part.finishReading();
     }
-    parts.finishReading();
+    read.emplace_back();   // a part without rows
+    ColumnValues parts = ColumnValues::joined(std::move(read), 3);
     for (const ColumnValues* values : {&whole, &parts}) {
         QCOMPARE(values->rowCount(), int(expected.size()));
         for (int r = 0; r < values->rowCount(); ++r) {
@@ -319,10 +320,11 @@ void TestDatabase::columnValuesReadAsValues()
             }
         }
     }
-    // A repeated text is kept once, also across the parts.
+    // A repeated text is kept once, in each part.
     QCOMPARE(whole.distinctValues(0).count(QVariant(QStringLiteral("USA"))), 1);
-    QCOMPARE(parts.distinctValues(0).count(QVariant(QStringLiteral("USA"))), 1);
-    QCOMPARE(parts.distinctValues(2).count(QVariant(QStringLiteral("x"))), 1);
+    QCOMPARE(whole.distinctValues(2).count(QVariant(QStringLiteral("x"))), 1);
+    QCOMPARE(parts.distinctValues(0).count(QVariant(QStringLiteral("USA"))), 2);
+    QCOMPARE(parts.distinctValues(2).count(QVariant(QStringLiteral("x"))), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
