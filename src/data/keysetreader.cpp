@@ -56,7 +56,7 @@ void readAhead(const QString& path, const std::atomic<bool>& stop)
 } // namespace
 
 KeysetReader::KeysetReader(Database& database, const SqlQuery& lastRow, int origins,
-                           std::function<KeyRows(Database&)> readAll, std::function<void()> arrived)
+                           std::function<KeyRows(Database&, const std::atomic<bool>& stop)> readAll, std::function<void()> arrived)
     : m_result(m_all.get_future()), m_notifier(std::make_unique<QObject>()), m_arrived(std::move(arrived))
 {
     std::future<std::vector<qint64>> first = m_first.get_future();
@@ -96,7 +96,7 @@ KeyRows KeysetReader::take()
 }
 
 KeyRows KeysetReader::run(const QString& path, const SqlQuery& lastRow, int origins,
-                          const std::function<KeyRows(Database&)>& readAll)
+                          const std::function<KeyRows(Database&, const std::atomic<bool>&)>& readAll)
 {
     bool firstKnown = false;
     try {
@@ -123,7 +123,7 @@ KeyRows KeysetReader::run(const QString& path, const SqlQuery& lastRow, int orig
             done = true;
             ahead.join();
         });
-        KeyRows all = readAll(*reader);
+        KeyRows all = readAll(*reader, m_stop);
         transaction.commit();
         return all;
     } catch (...) {

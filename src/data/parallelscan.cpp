@@ -24,6 +24,21 @@ int ScanRow::bytes(int column) const
     return sqlite3_column_bytes(m_stmt, column);
 }
 
+int openScanConnection(const QString& path, sqlite3** db)
+{
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK && !registerTextFunctions(*db))
+        rc = SQLITE_ERROR;
+    // Pages mapped rather than copied: this connection only reads.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(*db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(*db);
+        *db = nullptr;
+    }
+    return rc;
+}
+
 namespace {
 
 // One slice through a connection of its own; returns the engine's message on failure.
@@ -32,12 +47,7 @@ QString scanSlice(const QString& path, const SqlQuery& query, int slice,
 {
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK && !registerTextFunctions(db))
-        rc = SQLITE_ERROR;
-    // Pages mapped rather than copied: this connection only reads.
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
+    int rc = openScanConnection(path, &db);
     if (rc == SQLITE_OK)
         rc = sqlite3_prepare_v2(db, query.text.toUtf8().constData(), -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 // A long read split into slices that run side by side: each slice on a worker thread
@@ -32,6 +33,11 @@ public:
 private:
     sqlite3_stmt* m_stmt;
 };
+
+// A read-only connection to path as each slice has one: Sorvi's text functions
+// registered, pages mapped rather than copied, no wait on a busy file. Closes db and
+// returns the engine's code on failure.
+int openScanConnection(const QString& path, sqlite3** db);
 
 // Runs query once for each slice, all at once, each on its own thread and read-only
 // connection to path (Sorvi's text functions registered, pages mapped rather than

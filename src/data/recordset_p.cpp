@@ -2,6 +2,7 @@
 
 #include "datetext.h"
 #include "errors.h"
+#include "slicedkeyset.h"
 #include "sqltext.h"
 
 #include <QRegularExpression>
@@ -9,6 +10,7 @@
 #include <QSet>
 #include <numeric>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -302,46 +304,115 @@ std::optional<Dynaset::JoinShape> Dynaset::joinShape() const
     return std::nullopt;
 }
 
-std::optional<QString> Dynaset::keysetWithoutJoin(Database& db) const
+std::optional<Dynaset::KeysetSource> Dynaset::joinlessSource(Database& db, const JoinShape& shape, const QString& extra) const
 {
-    const std::optional<JoinShape> shape = joinShape();
-    if (!shape)
-        return std::nullopt;
-    const int a = shape->a, b = shape->b;
-    const QString& column = shape->column;
-    const QRegularExpressionMatch& m = shape->match;
+    const int a = shape.a, b = shape.b;
+    const QRegularExpressionMatch& m = shape.match;
     const QString body = m_source.mid(m_selectEnd);
     // "b LEFT JOIN a" gives the rows of the inner join plus those of b without a partner;
     // the engine leaves a out when nothing else reads it, and a's key is b's column.
     QStringList keys;
     for (size_t o = 0; o < m_origins.size(); ++o) {
-        const QString expression = int(o) == a ? quoteIdentifier(m_origins[b].table) + QLatin1Char('.') + quoteIdentifier(column)
+        const QString expression = int(o) == a ? quoteIdentifier(m_origins[b].table) + QLatin1Char('.') + quoteIdentifier(shape.column)
                                                : m_keyExpressions.at(int(o));
         keys << expression + QStringLiteral(" AS ") + keyAlias(int(o));
     }
+    if (!extra.isEmpty())
+        keys << extra;
     const QString from = QStringLiteral("FROM ") + quoteIdentifier(m_origins[b].table) + QStringLiteral(" LEFT JOIN ") +
                          quoteIdentifier(m_origins[a].table) + QStringLiteral(" ON ") + m.captured(3) + QLatin1Char('.') +
                          m.captured(4) + QStringLiteral(" = ") + m.captured(5) + QLatin1Char('.') + m.captured(6);
     const QString source = m_source.left(m_selectEnd) + keys.join(QStringLiteral(", ")) + QStringLiteral(", ") +
                            body.left(m.capturedStart()) + from + body.mid(m.capturedEnd());
-    const QString keyset = QStringLiteral("SELECT ") + QStringList{keyAlias(0), keyAlias(1)}.join(QStringLiteral(", ")) +
-                           QStringLiteral(" FROM (") + source + QLatin1Char(')');
     // Worth it only when the engine does leave a out (the conditions or the order may read it).
     const QRegularExpression named(QStringLiteral("\\b") + QRegularExpression::escape(m_origins[a].table) + QStringLiteral("\\b"),
                                    QRegularExpression::CaseInsensitiveOption);
-    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + keyset, m_parameters);
+    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + keysetText({source, {}}), m_parameters);
     while (plan.next()) {
         if (named.match(plan.value(3).toString()).hasMatch())
             return std::nullopt;
     }
+    return KeysetSource{source, {}};
+}
+
+std::optional<Dynaset::KeysetSource> Dynaset::keysetWithoutJoin(Database& db) const
+{
+    const std::optional<JoinShape> shape = joinShape();
+    if (!shape)
+        return std::nullopt;
+    std::optional<KeysetSource> keyset = joinlessSource(db, *shape);
+    if (!keyset)
+        return std::nullopt;
     // Rows whose column has no partner in a (or is NULL) are the ones the inner join drops.
-    const std::optional<QStringList> missing = valuesWithoutRow(db, b, column, a);
+    const std::optional<QStringList> missing = valuesWithoutRow(db, shape->b, shape->column, shape->a);
     if (!missing)
         return std::nullopt;
-    QString partnered = QStringLiteral(" WHERE ") + keyAlias(a) + QStringLiteral(" IS NOT NULL");
+    const QString partner = keyAlias(shape->a);
+    keyset->conditions << partner + QStringLiteral(" IS NOT NULL");
     if (!missing->isEmpty())
-        partnered += QStringLiteral(" AND ") + keyAlias(a) + QStringLiteral(" NOT IN (") + missing->join(QStringLiteral(", ")) + QLatin1Char(')');
-    return keyset + partnered;
+        keyset->conditions << partner + QStringLiteral(" NOT IN (") + missing->join(QStringLiteral(", ")) + QLatin1Char(')');
+    return keyset;
+}
+
+Dynaset::KeysetSource Dynaset::keysetWithJoin(const QString& extra) const
+{
+    if (extra.isEmpty())
+        return {m_injected, {}};
+    return {m_injected.left(m_selectEnd) + extra + QStringLiteral(", ") + m_injected.mid(m_selectEnd), {}};
+}
+
+QString Dynaset::keysetText(const KeysetSource& keyset) const
+{
+    QStringList aliases;
+    for (size_t o = 0; o < m_origins.size(); ++o)
+        aliases << keyAlias(int(o));
+    QString text = QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + keyset.source + QLatin1Char(')');
+    if (!keyset.conditions.isEmpty())
+        text += QStringLiteral(" WHERE ") + keyset.conditions.join(QStringLiteral(" AND "));
+    return text;
+}
+
+std::optional<KeyRows> Dynaset::readKeysetInSlices(Database& db, const std::atomic<bool>& stop) const
+{
+    if (!m_sliceOrder)
+        return std::nullopt;
+    const QString extra = m_sliceOrder->term + QStringLiteral(" AS __slice");
+    const Origin& keyed = m_origins[size_t(m_sliceOrder->origin)];
+    KeysetOrder order{keysetWithJoin(extra).source, {}, m_parameters, int(m_origins.size()), m_sliceOrder->origin,
+                      keyed.table, keyed.key, m_sliceOrder->column, m_sliceOrder->descending};
+    try {
+        // Without the join each slice keeps the rows whose value of b's column is a key of
+        // a: a's keys (a list of birds) are read at once, where finding the values of b's
+        // column that a lacks steps through all of them by an index, seek by seek.
+        const std::optional<JoinShape> shape = joinShape();
+        std::optional<KeysetSource> joinless;
+        if (shape && joinsOnIntegers(db, shape->b, shape->column, shape->a))
+            joinless = joinlessSource(db, *shape, extra);
+        if (joinless) {
+            const Origin& partner = m_origins[size_t(shape->a)];
+            Statement keys(db, QStringLiteral("SELECT ") + quoteIdentifier(partner.key) + QStringLiteral(" FROM ") +
+                                   quoteIdentifier(partner.table) + QStringLiteral(" ORDER BY 1"));
+            while (keys.next())
+                order.partners.push_back(sqlite3_column_int64(keys.handle(), 0));
+            order.source = joinless->source;
+            order.partnerOrigin = shape->a;
+        }
+    } catch (const SorviError&) {
+        return std::nullopt;
+    }
+    const int slices = int(std::min(8u, std::thread::hardware_concurrency()));
+    return ::readKeysetInSlices(db, order, slices, stop);
+}
+
+bool Dynaset::joinsOnIntegers(Database& db, int fromOrigin, const QString& column, int toOrigin) const
+{
+    // Only integer keys (the row id) against an integer column compare plainly.
+    Statement types(db,
+                    QStringLiteral("SELECT (SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE AND pk = 1), "
+                                   "(SELECT type FROM pragma_table_info(?3) WHERE name = ?4 COLLATE NOCASE)"),
+                    {m_origins[toOrigin].table, m_origins[toOrigin].key, m_origins[fromOrigin].table, column});
+    return types.next() && types.value(0).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0 &&
+           types.value(1).toString().contains(QLatin1String("INT"), Qt::CaseInsensitive);
 }
 
 std::optional<QStringList> Dynaset::valuesWithoutRow(Database& db, int fromOrigin, const QString& column, int toOrigin) const
@@ -350,16 +421,12 @@ std::optional<QStringList> Dynaset::valuesWithoutRow(Database& db, int fromOrigi
     const QString to = quoteIdentifier(m_origins[toOrigin].table);
     const QString c = quoteIdentifier(column);
     const QString key = quoteIdentifier(m_origins[toOrigin].key);
-    // Only integer keys (the row id) against an integer column compare plainly, and only an
-    // index that starts with the column finds its distinct values without reading every row.
-    Statement types(db,
-                    QStringLiteral("SELECT (SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE AND pk = 1), "
-                                   "(SELECT type FROM pragma_table_info(?3) WHERE name = ?4 COLLATE NOCASE), "
-                                   "EXISTS (SELECT 1 FROM pragma_index_list(?3) l, pragma_index_info(l.name) i "
-                                   "WHERE l.partial = 0 AND i.seqno = 0 AND i.name = ?4 COLLATE NOCASE)"),
-                    {m_origins[toOrigin].table, m_origins[toOrigin].key, m_origins[fromOrigin].table, column});
-    if (!types.next() || types.value(0).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) != 0 ||
-        !types.value(1).toString().contains(QLatin1String("INT"), Qt::CaseInsensitive) || types.value(2).toLongLong() == 0)
+    // Only an index that starts with the column finds its distinct values without reading every row.
+    Statement indexed(db,
+                      QStringLiteral("SELECT EXISTS (SELECT 1 FROM pragma_index_list(?1) l, pragma_index_info(l.name) i "
+                                     "WHERE l.partial = 0 AND i.seqno = 0 AND i.name = ?2 COLLATE NOCASE)"),
+                      {m_origins[fromOrigin].table, column});
+    if (!joinsOnIntegers(db, fromOrigin, column, toOrigin) || !indexed.next() || indexed.value(0).toLongLong() == 0)
         return std::nullopt;
     // Steps through the distinct values by the index, one seek each.
     constexpr int most = 100;
@@ -381,18 +448,13 @@ KeyRows Dynaset::readKeyset(Database& db, bool knownLong) const
 {
     // One read transaction: the check that allows leaving out a join holds for the read.
     Transaction transaction(db);
-    QStringList aliases;
-    for (size_t o = 0; o < m_origins.size(); ++o)
-        aliases << keyAlias(int(o));
     std::unique_ptr<Statement> keys;
     if (knownLong) {
         if (const auto withoutJoin = keysetWithoutJoin(db))
-            keys = std::make_unique<Statement>(db, *withoutJoin, m_parameters);
+            keys = std::make_unique<Statement>(db, keysetText(*withoutJoin), m_parameters);
     }
     if (!keys)
-        keys = std::make_unique<Statement>(
-            db, QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_injected + QLatin1Char(')'),
-            m_parameters);
+        keys = std::make_unique<Statement>(db, keysetText(keysetWithJoin()), m_parameters);
     bool tried = knownLong;
     const int origins = int(m_origins.size());
     KeyRows read;
@@ -400,7 +462,7 @@ KeyRows Dynaset::readKeyset(Database& db, bool knownLong) const
         if (!tried && read.rows == kLongSet) {
             tried = true;
             if (const auto withoutJoin = keysetWithoutJoin(db)) {
-                keys = std::make_unique<Statement>(db, *withoutJoin, m_parameters);
+                keys = std::make_unique<Statement>(db, keysetText(*withoutJoin), m_parameters);
                 read = KeyRows();
                 continue;
             }
@@ -417,8 +479,7 @@ KeyRows Dynaset::readKeyset(Database& db, bool knownLong) const
 void Dynaset::adoptKeys(KeyRows rows)
 {
     m_keys = std::move(rows.keys);
-    m_ids.resize(rows.rows);
-    std::iota(m_ids.begin(), m_ids.end(), Bookmark(0));
+    m_ids.clear();
     m_nextId = Bookmark(rows.rows);
     m_lastFound = 0;
     m_cache.clear();
@@ -452,7 +513,8 @@ bool Dynaset::openOnLastRow()
     // way the last term does: an index read that way already gives ties in key order.
     QStringList forward, reverse;
     bool descending = false;
-    for (const QString& text : clause.captured(1).split(QLatin1Char(','))) {
+    const QStringList terms = clause.captured(1).split(QLatin1Char(','));
+    for (const QString& text : terms) {
         const auto t = term.match(text.trimmed());
         descending = t.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
         forward << t.captured(1) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
@@ -485,11 +547,19 @@ bool Dynaset::openOnLastRow()
         return false;
     }
     m_injected = orderedInjected;
+    if (terms.size() == 1)
+        m_sliceOrder = sliceOrder(term.match(terms.first().trimmed()).captured(1), descending, unique);
 
     std::unique_ptr<KeysetReader> reader;
     try {
         reader = std::make_unique<KeysetReader>(
-            *m_db, lastRow, int(m_origins.size()), [this](Database& db) { return readKeyset(db, true); }, [this] { rowsArrived(); });
+            *m_db, lastRow, int(m_origins.size()),
+            [this](Database& db, const std::atomic<bool>& stop) {
+                if (std::optional<KeyRows> sliced = readKeysetInSlices(db, stop))
+                    return std::move(*sliced);
+                return readKeyset(db, true);
+            },
+            [this] { rowsArrived(); });
     } catch (const SorviError&) {
         // No connection of its own (a locked file): the keyset is read here, in the same order.
         return false;
@@ -500,10 +570,28 @@ bool Dynaset::openOnLastRow()
         return true;
     }
     m_keys = reader->lastRow();
-    m_ids = {0};
+    m_ids.clear();
     m_nextId = 1;
     m_reader = std::move(reader);
     return true;
+}
+
+std::optional<Dynaset::SliceOrder> Dynaset::sliceOrder(const QString& term, bool descending, int origin) const
+{
+    // The term must name a column of the keyed table as this set shows it, under its own name.
+    QString name = term;
+    name.remove(QLatin1Char('"'));
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const Origin& keyed = m_origins[size_t(origin)];
+    if (dot >= 0 && name.left(dot).compare(keyed.table, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    name = name.mid(dot + 1);
+    for (int i = 0; i < keyed.columns.size(); ++i) {
+        if (m_columns.at(keyed.columns.at(i)).compare(name, Qt::CaseInsensitive) == 0 &&
+            keyed.columnNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return SliceOrder{term, name, descending, origin};
+    }
+    return std::nullopt;
 }
 
 int Dynaset::completeRows()
@@ -526,7 +614,7 @@ int Dynaset::completeRows()
     }
     // Gone meanwhile (read again after a failure): it stays, as a row deleted elsewhere does.
     m_keys.insert(m_keys.end(), shown.begin(), shown.end());
-    m_ids.push_back(m_nextId++);
+    appendBookmark();
     return rowCount() - 1;
 }
 
@@ -720,7 +808,7 @@ int Dynaset::insert(const QVariantList& buffer, const QList<bool>& changed)
     }
     transaction.commit();
     m_keys.insert(m_keys.end(), keys.begin(), keys.end());
-    m_ids.push_back(m_nextId++);
+    appendBookmark();
     const int position = rowCount() - 1;
     readKeys(position, first, keys[first]);
     return position;
@@ -749,6 +837,10 @@ void Dynaset::remove(int position)
               {k})
         .run();
     transaction.commit();
+    if (m_ids.empty()) {
+        m_ids.resize(size_t(rowCount()));
+        std::iota(m_ids.begin(), m_ids.end(), Bookmark(0));
+    }
     const auto width = m_origins.size();
     m_keys.erase(m_keys.begin() + qsizetype(position * width), m_keys.begin() + qsizetype((position + 1) * width));
     m_ids.erase(m_ids.begin() + position);
@@ -786,8 +878,22 @@ int Dynaset::findRow(const Condition& condition, int from) const
     return -1;
 }
 
+Bookmark Dynaset::bookmarkAt(int position) const
+{
+    return m_ids.empty() ? Bookmark(position) : m_ids.at(size_t(position));
+}
+
+void Dynaset::appendBookmark()
+{
+    if (!m_ids.empty())
+        m_ids.push_back(m_nextId);
+    ++m_nextId;
+}
+
 int Dynaset::positionOf(Bookmark bookmark) const
 {
+    if (m_ids.empty())
+        return bookmark >= 0 && bookmark < rowCount() ? int(bookmark) : -1;
     if (m_lastFound < rowCount() && m_ids[size_t(m_lastFound)] == bookmark)
         return m_lastFound;
     // Bookmarks only grow along the keyset, so a binary search finds them.

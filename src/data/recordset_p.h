@@ -40,14 +40,14 @@ public:
     ~Dynaset() override;
 
 protected:
-    int rowCount() const override { return int(m_ids.size()); }
+    int rowCount() const override { return int(m_keys.size() / m_origins.size()); }
     QVariant read(int position, int index) const override;
     void write(int position, const QVariantList& buffer, const QList<bool>& changed,
                const QVariantList& original) override;
     int insert(const QVariantList& buffer, const QList<bool>& changed) override;
     void remove(int position) override;
     int findRow(const Condition& condition, int from) const override;
-    Bookmark bookmarkAt(int position) const override { return m_ids.at(position); }
+    Bookmark bookmarkAt(int position) const override;
     int positionOf(Bookmark bookmark) const override;
     QVariant convertForColumn(int index, const QVariant& value) const override;
     bool rowsPending() const override { return m_reader != nullptr; }
@@ -71,14 +71,38 @@ private:
         QRegularExpressionMatch match;
     };
 
+    // A keyset read: the source with the keys (and any extra columns) in front, and
+    // conditions on its rows.
+    struct KeysetSource {
+        QString source;
+        QStringList conditions;
+    };
+    // An order of one column of the keyed table: its keyset can be read in slices.
+    struct SliceOrder {
+        QString term;      // as the statement writes it
+        QString column;    // its name in the table
+        bool descending = false;
+        int origin = -1;   // the keyed table
+    };
+
     void describe(const QString& sql);
     QString injectKeys(const QString& sql);
     std::optional<JoinShape> joinShape() const;
-    std::optional<QString> keysetWithoutJoin(Database& db) const;
+    // extra: more result columns for the conditions of whoever reads the keyset.
+    std::optional<KeysetSource> joinlessSource(Database& db, const JoinShape& shape, const QString& extra = QString()) const;
+    std::optional<KeysetSource> keysetWithoutJoin(Database& db) const;
+    KeysetSource keysetWithJoin(const QString& extra = QString()) const;
+    QString keysetText(const KeysetSource& keyset) const;
+    std::optional<SliceOrder> sliceOrder(const QString& term, bool descending, int origin) const;
+    std::optional<KeyRows> readKeysetInSlices(Database& db, const std::atomic<bool>& stop) const;
+    bool joinsOnIntegers(Database& db, int fromOrigin, const QString& column, int toOrigin) const;
     std::optional<QStringList> valuesWithoutRow(Database& db, int fromOrigin, const QString& column, int toOrigin) const;
     // knownLong: the set is known to be long, so leaving out a join is tried before any row.
     KeyRows readKeyset(Database& db, bool knownLong = false) const;
     void adoptKeys(KeyRows rows);
+    // Bookmarks are the positions until a row is deleted; from then on they are kept row
+    // by row (m_ids). A row added at the end gets the next one either way.
+    void appendBookmark();
     bool openOnLastRow();
     const QVariantList& row(int position) const;
     void readKeys(int position, int knownOrigin, qint64 knownKey);
@@ -98,10 +122,11 @@ private:
     QList<int> m_columnOrigin;           // per visible column: index into m_origins, or -1
     QStringList m_declaredTypes;
     std::vector<qint64> m_keys;          // rowCount x origins
-    std::vector<Bookmark> m_ids;
+    std::vector<Bookmark> m_ids;         // empty while bookmarks are positions
     Bookmark m_nextId = 0;
     mutable int m_lastFound = 0;
     mutable QHash<int, QVariantList> m_cache;
     mutable qint64 m_cacheChanges = -1;
     std::unique_ptr<KeysetReader> m_reader;   // while the keyset is read behind the last row
+    std::optional<SliceOrder> m_sliceOrder;   // when the read behind may go in slices
 };

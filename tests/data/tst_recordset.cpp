@@ -325,6 +325,9 @@ void TestRecordSet::joinedRowsAsTheStatementGives()
     folder.exec(QStringLiteral("UPDATE Sightings SET Bird_ID = CASE Sighting_ID % 3 WHEN 0 THEN 0 WHEN 1 THEN 77 ELSE -5 END "
                                "WHERE Sighting_ID % 101 = 0"));
     sameRows("birds missing");
+    // And some without a date, which the order puts first.
+    folder.exec(QStringLiteral("UPDATE Sightings SET Date = NULL WHERE Sighting_ID % 97 = 0"));
+    sameRows("dates missing");
 }
 
 void TestRecordSet::readingRowsHoldsNoTableOpen()

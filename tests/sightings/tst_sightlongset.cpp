@@ -68,13 +68,15 @@ void TestSightLongSet::init()
     m_prompter = std::make_unique<RecordingPrompter>();
     m_folder = std::make_unique<TestAppFolder>();
     // 60,000 sightings, thirty a day, each with its own note; the last day's thirty tie.
-    // Three later ones have no bird: the window leaves them out.
+    // Three later ones have no bird: the window leaves them out. Two have no date: they
+    // come first.
     m_folder->exec(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
         "INSERT INTO Sightings (Bird_ID, Date, Site, Note) "
         "SELECT i % 12 + 1, date('2003-01-01', '+' || ((i - 1) / 30) || ' days'), 'Bulk', 'n' || i FROM n"));
     m_folder->exec(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Note) VALUES "
-                                  "(0, '2030-01-01', 'no bird 1'), (0, '2030-01-01', 'no bird 2'), (0, '2031-05-05', 'no bird 3')"));
+                                  "(0, '2030-01-01', 'no bird 1'), (0, '2030-01-01', 'no bird 2'), (0, '2031-05-05', 'no bird 3'), "
+                                  "(5, NULL, 'no date 1'), (6, NULL, 'no date 2')"));
     const QStringList ids = m_folder->column(kOrdered);
     m_order.clear();
     for (const QString& id : ids)

@@ -1,0 +1,231 @@
+#include "slicedkeyset.h"
+
+#include "database.h"
+#include "errors.h"
+#include "parallelscan.h"
+#include "sqltext.h"
+#include "statement.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <sqlite3.h>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kSamples = 256;
+
+struct FreeValue {
+    void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+};
+using EngineValue = std::unique_ptr<sqlite3_value, FreeValue>;
+
+// A point of the order as the engine holds it, so that it is bound back exactly.
+struct Bound {
+    EngineValue value;
+    EngineValue key;
+};
+
+// A slice: its statement and the bounds it binds after the set's own values.
+struct Slice {
+    QString text;
+    std::vector<const Bound*> bounds;
+};
+
+QString keyName(int origin)
+{
+    return QStringLiteral("__key%1").arg(origin);
+}
+
+QString keysetText(const KeysetOrder& order, const QStringList& more)
+{
+    QStringList keys;
+    for (int o = 0; o < order.origins; ++o)
+        keys << keyName(o);
+    const QStringList conditions = order.conditions + more;
+    QString text = QStringLiteral("SELECT ") + keys.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + order.source + QLatin1Char(')');
+    if (!conditions.isEmpty())
+        text += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return text;
+}
+
+// True when the engine reads text as ranges of indexes in their own order: no table read
+// whole, no sort of its own.
+bool readsIndexRanges(Database& db, const QString& text, const QVariantList& parameters)
+{
+    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + text, parameters);
+    bool searches = false;
+    while (plan.next()) {
+        const QString detail = plan.value(3).toString();
+        if (detail.startsWith(QLatin1String("SCAN")) || detail.contains(QLatin1String("TEMP B-TREE")))
+            return false;
+        searches = searches || detail.startsWith(QLatin1String("SEARCH"));
+    }
+    return searches;
+}
+
+// Rows of the table spread along its row id, in the set's order; none with a NULL column.
+std::vector<Bound> samples(Database& db, const KeysetOrder& order)
+{
+    const QString table = quoteIdentifier(order.table);
+    const QString key = quoteIdentifier(order.key);
+    const QString column = quoteIdentifier(order.column);
+    // Apart, each is one seek; together they would read the whole table.
+    Statement range(db, QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)").arg(key, table));
+    if (!range.next() || !range.value(0).isValid())
+        return {};
+    const qint64 low = range.value(0).toLongLong();
+    const qint64 span = range.value(1).toLongLong() - low;
+    const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    Statement rows(db,
+                   // CROSS JOIN keeps the seeks outermost: the order alone would have the engine read all.
+                   QStringLiteral("WITH RECURSIVE p(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM p WHERE i < %4), "
+                                  "picked(id) AS (SELECT DISTINCT (SELECT %2 FROM %3 WHERE %2 >= ? + ? * i / %4 ORDER BY %2 LIMIT 1) FROM p) "
+                                  "SELECT s.%1, s.%2 FROM picked CROSS JOIN %3 AS s ON s.%2 = picked.id WHERE s.%1 IS NOT NULL "
+                                  "ORDER BY s.%1%5, s.%2%5")
+                       .arg(column, key, table)
+                       .arg(kSamples - 1)
+                       .arg(direction),
+                   {low, span});
+    std::vector<Bound> found;
+    while (rows.next())
+        found.push_back({EngineValue(sqlite3_value_dup(sqlite3_column_value(rows.handle(), 0))),
+                         EngineValue(sqlite3_value_dup(sqlite3_column_value(rows.handle(), 1)))});
+    return found;
+}
+
+// Runs work(i) for each i below count, each on a thread of its own, and waits for them.
+// False when not every thread could be started.
+bool onThreads(size_t count, const std::function<void(size_t)>& work)
+{
+    std::vector<std::thread> threads;
+    bool started = true;
+    try {
+        for (size_t i = 0; i < count; ++i)
+            threads.emplace_back(work, i);
+    } catch (const std::system_error&) {
+        started = false;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return started;
+}
+
+int stopRequested(void* stop)
+{
+    return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
+
+bool readSlice(const QString& path, const Slice& slice, const KeysetOrder& order, const std::atomic<bool>& stop,
+               std::vector<qint64>& keys)
+{
+    const int origins = order.origins;
+    const int partner = order.partnerOrigin;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = openScanConnection(path, &db);
+    if (rc == SQLITE_OK) {
+        sqlite3_progress_handler(db, 1000, stopRequested, const_cast<std::atomic<bool>*>(&stop));
+        rc = sqlite3_prepare_v2(db, slice.text.toUtf8().constData(), -1, &stmt, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        int index = 1;
+        for (const QVariant& value : order.parameters)
+            bindValue(stmt, index++, value);
+        for (const Bound* bound : slice.bounds) {
+            sqlite3_bind_value(stmt, index++, bound->value.get());
+            sqlite3_bind_value(stmt, index++, bound->key.get());
+        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (partner >= 0 && (sqlite3_column_type(stmt, partner) != SQLITE_INTEGER ||
+                                 !std::binary_search(order.partners.begin(), order.partners.end(), sqlite3_column_int64(stmt, partner))))
+                continue;
+            for (int o = 0; o < origins; ++o)
+                keys.push_back(sqlite3_column_type(stmt, o) == SQLITE_NULL ? KeyRows::NullKey : sqlite3_column_int64(stmt, o));
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rc == SQLITE_DONE;
+}
+
+std::vector<Slice> cut(const KeysetOrder& order, const std::vector<Bound>& points, int slices)
+{
+    const QString tuple = QStringLiteral("(__slice, ") + keyName(order.keyOrigin) + QStringLiteral(") ");
+    const QString from = tuple + (order.descending ? QStringLiteral("<= (?, ?)") : QStringLiteral(">= (?, ?)"));
+    const QString to = tuple + (order.descending ? QStringLiteral("> (?, ?)") : QStringLiteral("< (?, ?)"));
+    std::vector<const Bound*> bounds;
+    for (int i = 1; i < slices; ++i)
+        bounds.push_back(&points[points.size() * size_t(i) / size_t(slices)]);
+    std::vector<Slice> cuts;
+    for (size_t i = 0; i <= bounds.size(); ++i) {
+        Slice slice;
+        QStringList conditions;
+        if (i > 0) {
+            conditions << from;
+            slice.bounds.push_back(bounds[i - 1]);
+        }
+        if (i < bounds.size()) {
+            conditions << to;
+            slice.bounds.push_back(bounds[i]);
+        }
+        slice.text = keysetText(order, conditions);
+        cuts.push_back(std::move(slice));
+    }
+    // NULL sorts first, so it comes first ascending and last descending.
+    const Slice nulls{keysetText(order, {QStringLiteral("__slice IS NULL")}), {}};
+    cuts.insert(order.descending ? cuts.end() : cuts.begin(), nulls);
+    return cuts;
+}
+
+} // namespace
+
+std::optional<KeyRows> readKeysetInSlices(Database& reader, const KeysetOrder& order, int slices,
+                                          const std::atomic<bool>& stop)
+{
+    if (slices < 2 || sqlite3_get_autocommit(reader.handle()))
+        return std::nullopt;
+    std::vector<Bound> points;
+    try {
+        // In a write-ahead log each connection reads the state of its own first read.
+        Statement mode(reader, QStringLiteral("PRAGMA journal_mode"));
+        if (!mode.next() || mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+        const QVariantList planned = order.parameters + QVariantList(4);
+        const QString between = keysetText(order, {QStringLiteral("(__slice, %1) >= (?, ?)").arg(keyName(order.keyOrigin)),
+                                                   QStringLiteral("(__slice, %1) < (?, ?)").arg(keyName(order.keyOrigin))});
+        if (!readsIndexRanges(reader, between, planned) ||
+            !readsIndexRanges(reader, keysetText(order, {QStringLiteral("__slice IS NULL")}), order.parameters))
+            return std::nullopt;
+        points = samples(reader, order);
+    } catch (const SorviError&) {
+        return std::nullopt;
+    }
+    if (points.size() < size_t(slices))
+        return std::nullopt;
+
+    const std::vector<Slice> cuts = cut(order, points, slices);
+    std::vector<std::vector<qint64>> parts(cuts.size());
+    std::vector<char> done(cuts.size(), 0);   // not vector<bool>: each thread writes its own
+    const QString path = reader.path();
+    if (!onThreads(cuts.size(), [&](size_t i) { done[i] = readSlice(path, cuts[i], order, stop, parts[i]); }) ||
+        std::find(done.begin(), done.end(), 0) != done.end())
+        return std::nullopt;
+
+    // Joined side by side as well: a million rows' keys are worth a few threads to copy.
+    std::vector<size_t> offsets(parts.size() + 1, 0);
+    for (size_t i = 0; i < parts.size(); ++i)
+        offsets[i + 1] = offsets[i] + parts[i].size();
+    KeyRows all;
+    all.keys.resize(offsets.back());
+    all.rows = offsets.back() / size_t(order.origins);
+    const auto place = [&](size_t i) { std::copy(parts[i].begin(), parts[i].end(), all.keys.begin() + qsizetype(offsets[i])); };
+    if (!onThreads(parts.size(), place)) {
+        for (size_t i = 0; i < parts.size(); ++i)
+            place(i);
+    }
+    return all;
+}
