@@ -14,19 +14,30 @@ namespace {
 // that is still shown whole (setText would cut it, and the cut text would then read as
 // an edit). While such a value is edited it may shrink, never grow past the limit again.
 // Returns the limit, for showWhole.
+// Changing the limit sets the text again, which would put the cursor at the end (and drop
+// the undo steps) after every key typed in mid-text: change it only when it must, and keep
+// the cursor where the user is typing.
 int keepTypingLimit(QLineEdit* edit)
 {
     const int limit = edit->maxLength();
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, limit](const QString& text) {
-        edit->setMaxLength(std::max(limit, int(text.size())));
+        const int wanted = std::max(limit, int(text.size()));
+        if (edit->maxLength() == wanted)
+            return;
+        const int cursor = edit->cursorPosition();
+        edit->setMaxLength(wanted);
+        edit->setCursorPosition(cursor);
     });
     return limit;
 }
 
+// setText leaves the cursor at the end; a value wider than its field then shows its last
+// characters ("…a ( -36.0924, 150.043724 )"). Read from the start instead.
 void showWhole(QLineEdit* edit, int limit, const QString& text)
 {
     edit->setMaxLength(std::max(limit, int(text.size())));
     edit->setText(text);
+    edit->setCursorPosition(0);
 }
 
 } // namespace

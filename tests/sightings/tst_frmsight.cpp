@@ -56,6 +56,9 @@ private slots:
     void dateCheck_data();
     void dateCheck();
     void noteTakesThirtyCharacters();
+    void longValuesShowTheirBeginning();
+    void typingInMidTextStaysThere_data();
+    void typingInMidTextStaysThere();
     void entrySelectionAndRestoreFields();
     void rightClickShowsItemsMenu();
     void rightClickWithBadDate_data();
@@ -377,6 +380,64 @@ void TestFrmSight::noteTakesThirtyCharacters()
     note->selectAll();
     QTest::keyClicks(note, QStringLiteral("a note of far more than thirty characters"));
     QCOMPARE(note->text(), QStringLiteral("a note of far more than thirty"));
+}
+
+// An imported site such as "Gunderbooka ( -30.50057, 145.718155 )" is wider than its field:
+// the field shows where the name starts, not its last characters.
+void TestFrmSight::longValuesShowTheirBeginning()
+{
+    m_folder = std::make_unique<TestAppFolder>();
+    m_folder->exec(QStringLiteral("UPDATE Sightings SET Site = 'Gunderbooka Station track near the old woolshed ( -30.50057, "
+                                  "145.718155 )', Note = 'seen well from the hide at dusk'"));
+    m_window = std::make_unique<FrmSight>();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* site = child<QComboBox>(QStringLiteral("cmbSite"))->lineEdit();
+    QVERIFY(site->text().startsWith(QStringLiteral("Gunderbooka")));
+    QCOMPARE(site->cursorPosition(), 0);
+    QCOMPARE(child<QLineEdit>(QStringLiteral("txtNote"))->cursorPosition(), 0);
+    // And after a move to another sighting.
+    QLineEdit* date = child<QLineEdit>(QStringLiteral("txtDate"));
+    date->setFocus();
+    QTRY_VERIFY(date->hasFocus());
+    QTest::keyClick(date, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(counter(), QStringLiteral("Record  12 of 13"));
+    QCOMPARE(site->cursorPosition(), 0);
+}
+
+void TestFrmSight::typingInMidTextStaysThere_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("text box") << "txtNote" << "Note";
+    QTest::newRow("pick list") << "cmbSite" << "Site";
+}
+
+// A typo mended in the middle of a value: each key lands where the cursor is, and Ctrl+Z
+// takes the typing back.
+void TestFrmSight::typingInMidTextStaysThere()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, column);
+    m_folder = std::make_unique<TestAppFolder>();
+    m_folder->exec(QStringLiteral("UPDATE Sightings SET %1 = 'seen wel at dusk'").arg(column));
+    m_window = std::make_unique<FrmSight>();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* combo = child<QComboBox>(name);
+    QLineEdit* edit = combo ? combo->lineEdit() : child<QLineEdit>(name);
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->setCursorPosition(8);
+    QTest::keyClicks(edit, QStringLiteral("ll"));
+    QCOMPARE(edit->text(), QStringLiteral("seen welll at dusk"));
+    QCOMPARE(edit->cursorPosition(), 10);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), QStringLiteral("seen well at dusk"));
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(edit->text() != QStringLiteral("seen well at dusk"));
 }
 
 void TestFrmSight::entrySelectionAndRestoreFields()

@@ -309,6 +309,7 @@ void TestFrmSightCommands::updateByEnter()
     auto* field = child<QWidget>(name);
     field->setFocus();
     QTRY_VERIFY(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(field, Qt::Key_End);
     QTest::keyClicks(field, QStringLiteral("Bog"));
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(m_folder->scalar(QStringLiteral("SELECT %1 FROM Sightings WHERE Sighting_ID = 12").arg(column)).toString(),
