@@ -134,13 +134,8 @@ QVariant storedValue(sqlite3_stmt* stmt)
 }
 
 // The key column's values that split the selected rows into about equal slices, in
-// ascending order, each starting a slice; whether some rows have no key.
-struct Bounds {
-    QVariantList starts;
-    bool nulls = false;
-};
-
-Bounds sliceBounds(Database& db, const ReportQuery& q, const QString& key)
+// ascending order, each starting a slice.
+QVariantList sliceStarts(Database& db, const ReportQuery& q, const QString& key)
 {
     // The distinct keys of a sample of the rows (by their row keys, which follow no order
     // of their values), in report order, with the sampled row each first stands at.
@@ -150,15 +145,12 @@ Bounds sliceBounds(Database& db, const ReportQuery& q, const QString& key)
     QVariantList distinct;
     std::vector<int> firstRow;
     std::string previous;   // the type and bytes of the key before
-    Bounds b;
     int rows = 0;
     while (keys.next()) {
         sqlite3_stmt* st = keys.handle();
         const int type = sqlite3_column_type(st, 0);
-        if (type == SQLITE_NULL) {
-            b.nulls = true;
+        if (type == SQLITE_NULL)
             continue;
-        }
         std::string value(1, char('0' + type));
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
             // Read as stored: asking a number for its bytes would convert it.
@@ -179,38 +171,38 @@ Bounds sliceBounds(Database& db, const ReportQuery& q, const QString& key)
     }
     const int slices = std::clamp(rows * kSampleEvery / kSliceRows, 1, std::min(kMaxSlices, std::max(1, QThread::idealThreadCount())));
     // Each slice starts at the first distinct key at or after its share of the rows.
+    QVariantList starts;
     qsizetype last = 0;
     for (int i = 1; i < slices; ++i) {
         const int at = int(qint64(rows) * i / slices);
         const auto k = qsizetype(std::lower_bound(firstRow.begin(), firstRow.end(), at) - firstRow.begin());
         if (k > last && k < distinct.size()) {
-            b.starts.append(distinct.at(k));
+            starts.append(distinct.at(k));
             last = k;
         }
     }
     if (q.firstDescending)
-        std::reverse(b.starts.begin(), b.starts.end());
-    return b;
+        std::reverse(starts.begin(), starts.end());
+    return starts;
 }
 
 // One statement per slice, in report order. ties: how the index orders rows of one key.
-QList<SqlQuery> sliceQueries(const ReportQuery& q, const QString& key, const Bounds& b, const QStringList& ties)
+QList<SqlQuery> sliceQueries(const ReportQuery& q, const QString& key, const QVariantList& starts, const QStringList& ties)
 {
     const auto slice = [&](const QString& condition, const QVariantList& values) {
         return SqlQuery(withWhere(q, q.fields, condition), q.parameters + values);
     };
     QList<SqlQuery> ascending;
-    ascending.append(slice(key + QStringLiteral(" < ?"), {b.starts.first()}));
-    for (qsizetype i = 0; i + 1 < b.starts.size(); ++i)
-        ascending.append(slice(key + QStringLiteral(" >= ? AND ") + key + QStringLiteral(" < ?"), {b.starts.at(i), b.starts.at(i + 1)}));
-    ascending.append(slice(key + QStringLiteral(" >= ?"), {b.starts.last()}));
-    // No value compares with NULL: the rows without a key come first, as they sort. With
-    // one key only, the order no longer says which way the index is walked: it is told.
-    if (b.nulls) {
-        ReportQuery nulls = q;
-        nulls.order += ties;
-        ascending.prepend(SqlQuery(withWhere(nulls, q.fields, key + QStringLiteral(" IS NULL")), q.parameters));
-    }
+    ascending.append(slice(key + QStringLiteral(" < ?"), {starts.first()}));
+    for (qsizetype i = 0; i + 1 < starts.size(); ++i)
+        ascending.append(slice(key + QStringLiteral(" >= ? AND ") + key + QStringLiteral(" < ?"), {starts.at(i), starts.at(i + 1)}));
+    ascending.append(slice(key + QStringLiteral(" >= ?"), {starts.last()}));
+    // No value compares with NULL: the rows without a key (the sample may have missed
+    // them) come first, as they sort. With one key only, the order no longer says which
+    // way the index is walked: it is told.
+    ReportQuery nulls = q;
+    nulls.order += ties;
+    ascending.prepend(SqlQuery(withWhere(nulls, q.fields, key + QStringLiteral(" IS NULL")), q.parameters));
     if (q.firstDescending)
         std::reverse(ascending.begin(), ascending.end());
     return ascending;
@@ -240,13 +232,13 @@ ColumnValues readReportRows(Database& db, const ReportQuery& q, int* slicesRead)
     // Held while the slices read: in rollback-journal mode no writer commits meanwhile.
     Transaction read(db);
     const QString key = quoteIdentifier(q.firstTable) + QLatin1Char('.') + quoteIdentifier(q.firstColumn);
-    const Bounds bounds = sliceBounds(db, q, key);
-    if (bounds.starts.isEmpty())
+    const QVariantList starts = sliceStarts(db, q, key);
+    if (starts.isEmpty())
         return atOnce();
     const QStringList ties = tieOrder(db, index, q.firstTable, q.firstDescending);
     if (ties.isEmpty())
         return atOnce();
-    const QList<SqlQuery> slices = sliceQueries(q, key, bounds, ties);
+    const QList<SqlQuery> slices = sliceQueries(q, key, starts, ties);
     // Every slice must walk the same index as the whole, so that ties keep its order.
     for (const SqlQuery& slice : slices)
         if (walkedIndex(db, slice) != index)

@@ -14,15 +14,18 @@
 namespace {
 
 // Sightings enough to be read in slices: dates over eight years with many on one day,
-// some without a date, some without a bird (which the join leaves out), places repeated.
+// some without a date (of type "undated"), some without a bird (which the join leaves
+// out), places repeated; and three more without a date, of no type.
 void addManySightings(const TestAppFolder& app)
 {
     app.exec(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70000) "
         "INSERT INTO Sightings (Sighting_ID, Bird_ID, Date, Type, Site, District, State, Country, Note) "
         "SELECT 1000 + i, i % 13, CASE WHEN i % 97 = 0 THEN NULL ELSE date('2000-01-01', '+' || (i * 7919 % 3000) || ' days') END, "
-        "'', 'Site ' || (i % 300), '', CASE i % 3 WHEN 0 THEN 'Ontario' ELSE 'New York' END, "
+        "CASE WHEN i % 97 = 0 THEN 'undated' ELSE '' END, 'Site ' || (i % 300), '', CASE i % 3 WHEN 0 THEN 'Ontario' ELSE 'New York' END, "
         "CASE i % 3 WHEN 0 THEN 'Canada' ELSE 'USA' END, CASE WHEN i % 5 = 0 THEN 'note ' || i ELSE '' END FROM n"));
+    app.exec(QStringLiteral("INSERT INTO Sightings (Sighting_ID, Bird_ID, Date, Site) VALUES "
+                            "(100001, 3, NULL, 'Miranda'), (100002, 4, NULL, 'Miranda'), (100003, 3, NULL, 'Point Pelee')"));
 }
 
 ReportQuery sightingQuery(const QString& where, const QVariantList& parameters, const QStringList& order)
@@ -71,6 +74,13 @@ void TestReportSlices::sameRowsAsOneStatement_data()
         << QString() << QVariantList() << QStringList{date + QStringLiteral(" ASC")} << QStringLiteral("Date") << false << true;
     QTest::newRow("latest first, undated last")
         << QString() << QVariantList() << QStringList{date + QStringLiteral(" DESC")} << QStringLiteral("Date") << true << true;
+    // Too few for a sample to meet them.
+    QTest::newRow("three undated rows")
+        << QStringLiteral("\"Sightings\".\"Type\" <> ?") << QVariantList{QStringLiteral("undated")}
+        << QStringList{date + QStringLiteral(" ASC")} << QStringLiteral("Date") << false << true;
+    QTest::newRow("three undated rows, latest first")
+        << QStringLiteral("\"Sightings\".\"Type\" <> ?") << QVariantList{QStringLiteral("undated")}
+        << QStringList{date + QStringLiteral(" DESC")} << QStringLiteral("Date") << true << true;
     QTest::newRow("from a day, not one site")
         << QStringLiteral("\"Sightings\".\"Date\" >= ? AND \"Sightings\".\"Site\" <> ?")
         << QVariantList{QStringLiteral("2001-06-01"), QStringLiteral("Site 7")} << QStringList{date + QStringLiteral(" ASC")}
