@@ -2,6 +2,7 @@
 
 #include "frmsplash.h"
 #include "help.h"
+#include "statsmodule.h"
 
 #include "data/apppaths.h"
 #include "data/database.h"
@@ -77,6 +78,12 @@ int checkStartUp(const AppPaths& paths, QTextStream& out, QTextStream& err)
     try {
         const QString module = loadPrintModule();
         out << "Printing: " << module << Qt::endl;
+    } catch (const SorviError& e) {
+        problem(e.message().trimmed());
+    }
+    try {
+        const QString module = loadStatsModule();
+        out << "Statistics: " << module << Qt::endl;
     } catch (const SorviError& e) {
         problem(e.message().trimmed());
     }

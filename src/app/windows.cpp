@@ -1,16 +1,18 @@
 #include "windows.h"
 
 #include "frmmain.h"
+#include "statsmodule.h"
 
 #include "checklists/frmeditlist.h"
 #include "common/appstate.h"
+#include "common/prompter.h"
+#include "data/errors.h"
 #include "lifelists/frmlife.h"
 #include "lifelists/frmsummary.h"
 #include "lists/frmname.h"
 #include "lists/frmregionlist.h"
 #include "sightings/findrecord.h"
 #include "sightings/frmsight.h"
-#include "stats/frmstats.h"
 #include "transfer/birdlisttransfer.h"
 #include "transfer/ebirdtransfer.h"
 #include "transfer/olddatabasetransfer.h"
@@ -54,12 +56,15 @@ public:
             return new FrmSummary;
         case AppWindow::Stats: {
             // A bar's sightings: the sighting window shows the filter the chart set.
-            auto* stats = new FrmStats;
-            QObject::connect(stats, &FrmStats::sightingFilterSet, &main, [frame] {
-                if (FrmSight* sight = frame ? sightWindow(frame->showWindow(AppWindow::Sight)) : nullptr)
-                    sight->showSightingQuery();
-            });
-            return stats;
+            try {
+                return makeStatsWindow([frame] {
+                    if (FrmSight* sight = frame ? sightWindow(frame->showWindow(AppWindow::Sight)) : nullptr)
+                        sight->showSightingQuery();
+                });
+            } catch (const SorviError& e) {
+                showFailure(e, &main);
+                return nullptr;
+            }
         }
         }
         return nullptr;

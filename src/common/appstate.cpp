@@ -6,12 +6,6 @@ AppState& appState()
     return state;
 }
 
-const QString kBaseQuery = QStringLiteral(
-    "SELECT Name,Sortorder,Sightings.Bird_ID, Date, Type, Site, District, State,Country, Note, "
-    "Sightings.Mark FROM Regiondata INNER JOIN sightings ON RegionData.Bird_ID = Sightings.Bird_ID ");
-
-const QString kDefaultOrder = QStringLiteral(" Order by Date ASC");
-
 void setPaths(AppState& state, const AppPaths& paths)
 {
     state.paths = paths;

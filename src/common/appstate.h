@@ -36,10 +36,14 @@ struct AppState {
 
 AppState& appState();
 
+// Inline, so that the statistics module, which carries its own copy of this library,
+// initialises the program's one copy once rather than again.
 // The fixed start of every sighting-view query (one blank at its end).
-extern const QString kBaseQuery;
+inline const QString kBaseQuery = QStringLiteral(
+    "SELECT Name,Sortorder,Sightings.Bird_ID, Date, Type, Site, District, State,Country, Note, "
+    "Sightings.Mark FROM Regiondata INNER JOIN sightings ON RegionData.Bird_ID = Sightings.Bird_ID ");
 // " Order by Date ASC": the sighting view's default order.
-extern const QString kDefaultOrder;
+inline const QString kDefaultOrder = QStringLiteral(" Order by Date ASC");
 
 // Gives the filter memory and the query values their start values (start-up steps 3
 // and 5); paths, appFolder, appDatabase and the flags are left alone.

@@ -44,8 +44,6 @@ Prompter* g_installed = nullptr;
 
 } // namespace
 
-const QString kProgramName = QStringLiteral("Sorvi");
-
 Prompter& prompter()
 {
     static MessageBoxPrompter boxes;

@@ -25,8 +25,8 @@ Prompter& prompter();
 // Installs p (not owned); nullptr restores the QMessageBox one.
 void setPrompter(Prompter* p);
 
-// The program's name, the title of messages that give none.
-extern const QString kProgramName;
+// The program's name, the title of messages that give none (inline: see kBaseQuery).
+inline const QString kProgramName = QStringLiteral("Sorvi");
 
 // Validation and "found nothing" messages: information icon, OK.
 void showInformation(const QString& title, const QString& text, QWidget* parent = nullptr);

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -30,6 +32,12 @@ QStringList entries(const QMenu* menu)
     for (QAction* a : menu->actions())
         list << (a->isSeparator() ? QStringLiteral("-") : a->text());
     return list;
+}
+
+bool mapped(const QByteArray& library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
 
 QAction* action(QWidget* main, const char* name)
@@ -78,6 +86,29 @@ private slots:
         m_main.reset();
         m_prompts.reset();
         m_folder.reset();
+    }
+
+    // First of all: Qt Charts comes with the statistics window's module, at its first opening.
+    void statisticsModuleLoadedWhenFirstOpened()
+    {
+        showRealMainWindow();
+        QVERIFY(!mapped("libQt6Charts"));
+        QVERIFY(!mapped("libsorvi-stats"));
+        action(m_main.get(), "mnuStats")->trigger();
+        QWidget* stats = main().openWindow(AppWindow::Stats);
+        QVERIFY(stats);
+        QCOMPARE(stats->objectName(), QStringLiteral("frmStats"));
+        QVERIFY(mapped("libsorvi-stats"));
+        QVERIFY(mapped("libQt6Charts"));
+        QVERIFY(m_prompts->prompts.isEmpty());
+        // It reads the program's one database: the module shares the application state.
+        const auto* totals = stats->findChild<QTableWidget*>(QStringLiteral("grdTotals"));
+        QVERIFY(totals);
+        QStringList sightings;
+        for (int r = 0; r < totals->rowCount(); ++r)
+            if (totals->item(r, 0)->text() == QLatin1String("Sightings"))
+                sightings << totals->item(r, 1)->text();
+        QCOMPARE(sightings, QStringList{QStringLiteral("13")});
     }
 
     void windowSettings()

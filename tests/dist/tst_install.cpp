@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,16 +156,26 @@ private slots:
         QVERIFY(r.err.contains(QStringLiteral("3024")));
     }
 
-    // Run last: it takes the print module away. The check names what is missing.
-    void missingPrintModuleIsNamed()
+    // Run last: they take the modules away. The check names what is missing.
+    void missingModuleIsNamed_data()
     {
-        const QStringList printing = lines(run(QStringLiteral("sorvi"), {QStringLiteral("--check")}), QStringLiteral("Printing: "));
-        QCOMPARE(printing.size(), 1);
-        QVERIFY(QFile::remove(printing[0]));
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("print") << "Printing: " << "20600 - Printing is not available";
+        QTest::newRow("statistics") << "Statistics: " << "3024 - The statistics window is not available";
+    }
+    void missingModuleIsNamed()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, error);
+        const QStringList module = lines(run(QStringLiteral("sorvi"), {QStringLiteral("--check")}), line);
+        QCOMPARE(module.size(), 1);
+        QVERIFY(QFileInfo(module[0]).canonicalFilePath().startsWith(QFileInfo(prefix()).canonicalFilePath()));
+        QVERIFY(QFile::remove(module[0]));
         const Result r = run(QStringLiteral("sorvi"), {QStringLiteral("--check")});
         QCOMPARE(r.status, 1);
-        QVERIFY(lines(r, QStringLiteral("Printing: ")).isEmpty());
-        QVERIFY2(r.err.contains(QStringLiteral("20600")) && r.err.contains(QStringLiteral("Printing is not available")), qPrintable(r.err));
+        QVERIFY(lines(r, line).isEmpty());
+        QVERIFY2(r.err.contains(error), qPrintable(r.err));
     }
 };
 
