@@ -63,10 +63,11 @@ int exportEbirdRecords(Database& db, const QString& path, const std::optional<Sq
     const RegionCodes codes(db);
     QString sql = QStringLiteral(
         "SELECT s.Date, s.Site, s.State, s.Country, s.Note, r.Name, t.ScientificName, t.ClementsName, "
-        "e.Sighting_ID, e.CommonName, e.ScientificName, e.Count, e.StateCode, e.Latitude, e.Longitude, e.Time, "
-        "e.Protocol, e.Observers, e.Duration, e.AllObsReported, e.Distance, e.Area, e.ChecklistComments "
+        "o.Sighting_ID, o.CommonName, o.ScientificName, o.Count, c.StateCode, c.Latitude, c.Longitude, c.Time, "
+        "c.Protocol, c.Observers, c.Duration, c.AllObsReported, c.Distance, c.Area, c.ChecklistComments "
         "FROM Sightings s INNER JOIN RegionData r ON r.Bird_ID = s.Bird_ID "
-        "LEFT JOIN Taxa t ON t.Bird_ID = s.Bird_ID LEFT JOIN EbirdRecords e ON e.Sighting_ID = s.Sighting_ID ");
+        "LEFT JOIN Taxa t ON t.Bird_ID = s.Bird_ID LEFT JOIN EbirdObservations o ON o.Sighting_ID = s.Sighting_ID "
+        "LEFT JOIN EbirdChecklists c ON c.Checklist_ID = o.Checklist_ID ");
     QVariantList parameters;
     if (sightingIds) {
         sql += QStringLiteral("WHERE s.Sighting_ID IN (SELECT * FROM (") + sightingIds->text + QStringLiteral(")) ");

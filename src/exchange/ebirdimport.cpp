@@ -47,7 +47,7 @@ QString withoutForm(const QString& name)
     return at > 0 ? name.left(at).trimmed() : name;
 }
 
-// How EbirdKeys knows an observation: its checklist and name, folded, joined by U+001F.
+// How EbirdObservations knows an observation: its checklist and name, folded, joined by U+001F.
 QString observationKey(const EbirdRow& row)
 {
     const QString& checklist = row.value(EbirdField::SubmissionId);
@@ -207,6 +207,27 @@ const ListTable kStates{"States", "StateName", "StateCode", "XX", "State"};
 const ListTable kCountries{"Countries", "Country", "countryID", "XXX", "Country"};
 const ListTable* const kLists[] = {&kSites, &kCounties, &kStates, &kCountries};
 
+// The values of a row that its checklist has once, and those of the observation itself.
+const EbirdField kChecklistFields[] = {
+    EbirdField::SubmissionId, EbirdField::StateProvince, EbirdField::County, EbirdField::LocationId,
+    EbirdField::Location, EbirdField::Latitude, EbirdField::Longitude, EbirdField::Time, EbirdField::Protocol,
+    EbirdField::Duration, EbirdField::AllObsReported, EbirdField::Distance, EbirdField::Area, EbirdField::Observers,
+    EbirdField::ChecklistComments,
+};
+const EbirdField kObservationFields[] = {
+    EbirdField::CommonName, EbirdField::ScientificName, EbirdField::TaxonomicOrder, EbirdField::Count,
+    EbirdField::BreedingCode, EbirdField::ObservationDetails, EbirdField::MLCatalogNumbers,
+};
+
+bool sameChecklist(const EbirdRow& a, const EbirdRow& b)
+{
+    for (EbirdField f : kChecklistFields) {
+        if (a.value(f) != b.value(f))
+            return false;
+    }
+    return true;
+}
+
 QString latin(const char* text)
 {
     return QString::fromLatin1(text);
@@ -313,6 +334,45 @@ private:
     qlonglong m_size = 0;
 };
 
+qint64 nextObservationId(Database& db)
+{
+    Statement read(db, QStringLiteral("SELECT IFNULL(MAX(Observation_ID), 0) + 1 FROM EbirdObservations"));
+    read.next();
+    return read.value(0).toLongLong();
+}
+
+// One EbirdChecklists row for each run of planned rows whose checklist values are the
+// same (a download lists a checklist's rows together); the checklist of each planned row.
+QList<qint64> writeChecklists(Database& db, const ImportPlan& plan, RowTexts& texts)
+{
+    Statement add(db, QStringLiteral(
+        "INSERT INTO EbirdChecklists (SubmissionID, StateCode, County, LocationID, Location, Latitude, Longitude, Time, "
+        "Protocol, Duration, AllObsReported, Distance, Area, Observers, ChecklistComments) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"));
+    QList<qint64> checklistOf;
+    checklistOf.reserve(plan.sightings.size());
+    const EbirdRow* before = nullptr;
+    qint64 id = 0;
+    for (const PlannedSighting& s : plan.sightings) {
+        const EbirdRow& row = plan.file.rows[s.row];
+        if (!before || !sameChecklist(*before, row)) {
+            qsizetype units = 0;
+            for (EbirdField f : kChecklistFields)
+                units += row.value(f).size();
+            texts.start(units);
+            add.reset();
+            int index = 1;
+            for (EbirdField f : kChecklistFields)
+                texts.bind(add, index++, row.value(f));
+            add.run();
+            id = sqlite3_last_insert_rowid(db.handle());
+            before = &row;
+        }
+        checklistOf.append(id);
+    }
+    return checklistOf;
+}
+
 int addEntries(Database& db, qint64 importId, const ListTable& list, const QStringList& names)
 {
     const QString insert = list.codeColumn
@@ -382,7 +442,7 @@ ImportPlan planEbirdImport(Database& db, EbirdFile file)
     QSet<QString> imported;
     {
         // Folded when written; folded again for keys from before, whose other letters kept their case.
-        Statement read(db, QStringLiteral("SELECT ObservationKey FROM EbirdKeys"));
+        Statement read(db, QStringLiteral("SELECT ObservationKey FROM EbirdObservations"));
         while (read.next())
             imported.insert(fold(read.value(0).toString()));
     }
@@ -472,8 +532,13 @@ ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportPr
     const ImportCache cache(db);
     Transaction transaction(db);
     ImportResult result;
-    Statement(db, QStringLiteral("INSERT INTO EbirdImports (FileName, ImportedAt) VALUES (?1, ?2)"),
-              {plan.file.fileName, QDateTime::currentDateTime().toString(Qt::ISODate)})
+    const int total = int(plan.sightings.size());
+    // Each import's observations are one range of row numbers, given here.
+    const qint64 firstObservation = nextObservationId(db);
+    Statement(db, QStringLiteral("INSERT INTO EbirdImports (FileName, ImportedAt, FirstObservation, LastObservation) "
+                                 "VALUES (?1, ?2, ?3, ?4)"),
+              {plan.file.fileName, QDateTime::currentDateTime().toString(Qt::ISODate), firstObservation,
+               firstObservation + total - 1})
         .run();
     result.importId = sqlite3_last_insert_rowid(db.handle());
     result.entries += addEntries(db, result.importId, kSites, plan.newSites);
@@ -481,25 +546,23 @@ ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportPr
     result.entries += addEntries(db, result.importId, kStates, plan.newStates);
     result.entries += addEntries(db, result.importId, kCountries, plan.newCountries);
 
+    RowTexts texts;
+    const QList<qint64> checklistOf = writeChecklists(db, plan, texts);
     Statement sighting(db, QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Type, Site, District, State, Country, Note, Mark) "
                                           "VALUES (?1, ?2, '', ?3, ?4, ?5, ?6, ?7, '')"));
-    Statement record(db, QStringLiteral(
-        "INSERT INTO EbirdRecords (Sighting_ID, SubmissionID, CommonName, ScientificName, TaxonomicOrder, Count, "
-        "StateCode, County, LocationID, Location, Latitude, Longitude, Time, Protocol, Duration, AllObsReported, "
-        "Distance, Area, Observers, BreedingCode, ObservationDetails, ChecklistComments, MLCatalogNumbers) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)"));
-    Statement key(db, QStringLiteral("INSERT INTO EbirdKeys (ObservationKey, Import_ID, Sighting_ID) VALUES (?1, ?2, ?3)"));
-    const int total = int(plan.sightings.size());
+    Statement observation(db, QStringLiteral(
+        "INSERT INTO EbirdObservations (Observation_ID, ObservationKey, Sighting_ID, Checklist_ID, CommonName, "
+        "ScientificName, TaxonomicOrder, Count, BreedingCode, ObservationDetails, MLCatalogNumbers) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"));
     const QStringList indexes = total > sightingCount(db) ? dropSightingIndexes(db) : QStringList();
-    RowTexts texts;
     for (int i = 0; i < total; ++i) {
         if (progress && i % 500 == 0 && !progress(i, total))
             throw ImportCancelled();
         const PlannedSighting& s = plan.sightings[i];
         const EbirdRow& row = plan.file.rows[s.row];
         qsizetype units = s.site.size() + s.district.size() + s.state.size() + s.country.size() + s.key.size();
-        for (const QString& value : row.values)
-            units += value.size();
+        for (EbirdField f : kObservationFields)
+            units += row.value(f).size();
         units += row.value(EbirdField::ObservationDetails).size();   // the note too
         texts.start(units);
 
@@ -512,22 +575,16 @@ ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportPr
         texts.bind(sighting, 6, s.country);
         texts.bind(sighting, 7, row.value(EbirdField::ObservationDetails));
         sighting.run();
-        const sqlite3_int64 id = sqlite3_last_insert_rowid(db.handle());
 
-        record.reset();
-        sqlite3_bind_int64(record.handle(), 1, id);
-        int index = 2;
-        for (int f = 0; f < kEbirdFieldCount; ++f) {
-            if (EbirdField(f) != EbirdField::Date)
-                texts.bind(record, index++, row.values[size_t(f)]);
-        }
-        record.run();
-
-        key.reset();
-        texts.bind(key, 1, s.key);
-        sqlite3_bind_int64(key.handle(), 2, result.importId);
-        sqlite3_bind_int64(key.handle(), 3, id);
-        key.run();
+        observation.reset();
+        sqlite3_bind_int64(observation.handle(), 1, firstObservation + i);
+        texts.bind(observation, 2, s.key);
+        sqlite3_bind_int64(observation.handle(), 3, sqlite3_last_insert_rowid(db.handle()));
+        sqlite3_bind_int64(observation.handle(), 4, checklistOf[i]);
+        int index = 5;
+        for (EbirdField f : kObservationFields)
+            texts.bind(observation, index++, row.value(f));
+        observation.run();
     }
     for (const QString& index : indexes)
         Statement(db, index).run();
@@ -543,12 +600,14 @@ std::optional<ImportRecord> lastEbirdImport(Database& db)
     if (!db.hasTable(QStringLiteral("EbirdImports")))
         return std::nullopt;
     Statement read(db, QStringLiteral("SELECT Import_ID, FileName, ImportedAt, "
-                                      "(SELECT COUNT(*) FROM EbirdKeys k WHERE k.Import_ID = i.Import_ID "
-                                      "AND k.Sighting_ID IS NOT NULL) "
+                                      "(SELECT COUNT(*) FROM EbirdObservations o "
+                                      "WHERE o.Observation_ID BETWEEN i.FirstObservation AND i.LastObservation "
+                                      "AND o.Sighting_ID IS NOT NULL), FirstObservation, LastObservation "
                                       "FROM EbirdImports i ORDER BY Import_ID DESC LIMIT 1"));
     if (!read.next())
         return std::nullopt;
-    return ImportRecord{read.value(0).toLongLong(), read.value(1).toString(), read.value(2).toString(), read.value(3).toInt()};
+    return ImportRecord{read.value(0).toLongLong(), read.value(1).toString(), read.value(2).toString(), read.value(3).toInt(),
+                        read.value(4).toLongLong(), read.value(5).toLongLong()};
 }
 
 UndoResult undoLastEbirdImport(Database& db)
@@ -557,15 +616,21 @@ UndoResult undoLastEbirdImport(Database& db)
     if (!last)
         throw ExchangeError(QStringLiteral("There is no eBird import to undo."));
     const QVariantList id{last->importId};
+    const QVariantList observations{last->firstObservation, last->lastObservation};
     Backups::beforeChange(db, QStringLiteral("undo"));
     Transaction transaction(db);
     UndoResult result;
     result.fileName = last->fileName;
-    result.sightings = Statement(db, QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID IN "
-                                                    "(SELECT Sighting_ID FROM EbirdKeys WHERE Import_ID = ?1)"),
-                                 id)
+    result.sightings = Statement(db, QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID IN (SELECT Sighting_ID "
+                                                    "FROM EbirdObservations WHERE Observation_ID BETWEEN ?1 AND ?2)"),
+                                 observations)
                            .run();
-    Statement(db, QStringLiteral("DELETE FROM EbirdKeys WHERE Import_ID = ?1"), id).run();
+    // An import's checklists are its own.
+    Statement(db, QStringLiteral("DELETE FROM EbirdChecklists WHERE Checklist_ID IN (SELECT Checklist_ID "
+                                 "FROM EbirdObservations WHERE Observation_ID BETWEEN ?1 AND ?2)"),
+              observations)
+        .run();
+    Statement(db, QStringLiteral("DELETE FROM EbirdObservations WHERE Observation_ID BETWEEN ?1 AND ?2"), observations).run();
     for (const ListTable* list : kLists) {
         // An entry that a sighting still names stays: it is the user's now.
         Statement remove(db, QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT Row_ID FROM EbirdAddedEntries "

@@ -18,7 +18,7 @@ struct PlannedSighting {
     int row = 0;   // index into the file's rows
     int birdId = 0;
     QString site, district, state, country;
-    QString key;   // the observation as EbirdKeys knows it
+    QString key;   // the observation as EbirdObservations knows it
 };
 
 // What importing a file will do, worked out before anything is written. Every row of
@@ -58,8 +58,8 @@ struct ImportResult {
 };
 
 // Backs the database up (Backups::beforeChange), then writes the plan in one
-// transaction: the list entries, the sightings, their eBird values
-// and keys, and the import's log row. Throws ImportCancelled when progress says stop and
+// transaction: the list entries, the sightings, their checklists and observations (eBird's
+// values and keys), and the import's log row. Throws ImportCancelled when progress says stop and
 // SorviError when the database or the backup fails; either way nothing is written.
 ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportProgress& progress = {});
 
@@ -68,6 +68,7 @@ struct ImportRecord {
     QString fileName;
     QString importedAt;   // ISO date and time
     int sightings = 0;    // of its sightings, those not deleted since
+    qint64 firstObservation = 0, lastObservation = 0;   // its rows of EbirdObservations
 };
 // The newest import not undone, if any.
 std::optional<ImportRecord> lastEbirdImport(Database& db);

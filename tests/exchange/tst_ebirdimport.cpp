@@ -20,7 +20,7 @@ namespace {
 
 // The counts a birder reads after an import, and what an unchanged database still shows.
 struct Counts {
-    int sightings, sites, counties, states, countries, keys, imports;
+    int sightings, sites, counties, states, countries, observations, checklists, imports;
     bool operator==(const Counts&) const = default;
 };
 
@@ -28,8 +28,8 @@ Counts counts(const TestAppFolder& f)
 {
     return {f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings")), f.count(QStringLiteral("SELECT COUNT(*) FROM Sites")),
             f.count(QStringLiteral("SELECT COUNT(*) FROM Counties")), f.count(QStringLiteral("SELECT COUNT(*) FROM States")),
-            f.count(QStringLiteral("SELECT COUNT(*) FROM Countries")), f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdKeys")),
-            f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdImports"))};
+            f.count(QStringLiteral("SELECT COUNT(*) FROM Countries")), f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdObservations")),
+            f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdChecklists")), f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdImports"))};
 }
 
 int accounted(const ImportPlan& plan)
@@ -185,6 +185,9 @@ void TestEbirdImport::fixtureDownload()
                                      "e.Protocol || '|' || s.District FROM EbirdRecords e JOIN Sightings s USING (Sighting_ID) "
                                      "WHERE e.SubmissionID = 'S100908650'")),
              QStringList{QStringLiteral("X||L17461898|-35.281593|eBird - Casual Observation|")});
+    // A checklist's place, time and effort are kept once for all its rows.
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdChecklists")),
+             f.count(QStringLiteral("SELECT COUNT(DISTINCT SubmissionID) FROM EbirdRecords")));
     // Both checklists of the exact-duplicate pair are there, at one site.
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Date = '2026-02-25'")), 12);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sites WHERE Site = 'Bodalla ( -36.0924, 150.043724 )'")), 1);
@@ -262,7 +265,14 @@ const char* const kVersion4Keys = R"(
         Import_ID INTEGER NOT NULL, Sighting_ID INTEGER, PRIMARY KEY (SubmissionID, ScientificName));
     INSERT INTO OldKeys SELECT e.SubmissionID, upper(e.ScientificName), k.Import_ID, k.Sighting_ID
         FROM EbirdKeys k JOIN EbirdRecords e USING (Sighting_ID);
-    DROP TABLE EbirdKeys;
+    CREATE TABLE OldRecords AS SELECT * FROM EbirdRecords;
+    DROP VIEW EbirdKeys;
+    DROP VIEW EbirdRecords;
+    DROP TABLE EbirdObservations;
+    DROP TABLE EbirdChecklists;
+    ALTER TABLE EbirdImports DROP COLUMN FirstObservation;
+    ALTER TABLE EbirdImports DROP COLUMN LastObservation;
+    ALTER TABLE OldRecords RENAME TO EbirdRecords;
     ALTER TABLE OldKeys RENAME TO EbirdKeys;
     CREATE INDEX EbirdKeysByImport ON EbirdKeys (Import_ID);
     CREATE INDEX EbirdKeysBySighting ON EbirdKeys (Sighting_ID);
@@ -273,6 +283,17 @@ const char* const kVersion4Keys = R"(
     PRAGMA user_version = 5;
 )";
 
+// Every value of EbirdRecords, a row per sighting, NULL told from empty.
+QStringList everyRecord(TestAppFolder& f)
+{
+    const QStringList columns{"Sighting_ID", "SubmissionID", "CommonName", "ScientificName", "TaxonomicOrder", "Count",
+                              "StateCode", "County", "LocationID", "Location", "Latitude", "Longitude", "Time", "Protocol",
+                              "Duration", "AllObsReported", "Distance", "Area", "Observers", "BreedingCode",
+                              "ObservationDetails", "ChecklistComments", "MLCatalogNumbers"};
+    return f.column(QStringLiteral("SELECT quote(%1) FROM EbirdRecords ORDER BY Sighting_ID")
+                        .arg(columns.join(QStringLiteral(") || '|' || quote("))));
+}
+
 void TestEbirdImport::keysOfAnOlderFile()
 {
     TestAppFolder f;
@@ -280,10 +301,13 @@ void TestEbirdImport::keysOfAnOlderFile()
     runEbirdImport(f.db(), plan(f.db(), ebirdFixture()));
     QCOMPARE(sqlite3_exec(f.db().handle(), kVersion4Keys, nullptr, nullptr, nullptr), SQLITE_OK);
     f.exec(QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID = (SELECT MIN(Sighting_ID) FROM EbirdRecords)"));
+    const QStringList records = everyRecord(f);
+    QCOMPARE(records.size(), 141);
 
     // The plan upgrades the file first; the older import, deleted sighting and all, stays imported.
     const ImportPlan again = plan(f.db(), ebirdFixture());
     QCOMPARE(f.count(QStringLiteral("PRAGMA user_version")), Schema::latestVersion());
+    QCOMPARE(everyRecord(f), records);
     QCOMPARE(again.sightings.size(), 0);
     QCOMPARE(again.alreadyImported, 142);
 
