@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/frmsplash.h"
+#include "app/quitsignals.h"
 #include "app/sorviapplication.h"
 #include "app/startcheck.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
         QTextStream err(stderr);
         return checkStartUp(options.paths, out, err);
     }
+    quitOnSignals();
     startUp(options.paths);
     return QCoreApplication::exec();
 }

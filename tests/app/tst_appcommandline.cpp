@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 namespace {
 
@@ -111,6 +112,32 @@ private slots:
         QVERIFY2(!p.waitForFinished(3000), p.readAllStandardError().constData());
         p.terminate();
         QVERIFY(p.waitForFinished(10000));
+    }
+
+    // A logout, a shutdown or Ctrl+C ends the program as File > Exit does: its lock goes.
+    void signalsEndItCleanly_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void signalsEndItCleanly()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("Master.mdb"));
+        buildTestDatabase(db, TestAppFolder::Data::Fixture);
+        QProcess p;
+        p.setProcessEnvironment(withoutDisplay(QStringLiteral("offscreen"), m_home.path()));
+        p.start(program(), {QStringLiteral("--db"), db});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(db + QStringLiteral(".lock")), 20000);
+        QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(db + QStringLiteral(".lock")));
     }
 };
 

@@ -1,8 +1,11 @@
 #include "app/frmabout.h"
 #include "app/frmmain.h"
+#include "app/quitsignals.h"
 #include "app/windows.h"
 #include "common/appstate.h"
 #include "common/placement.h"
+#include "data/databaselock.h"
+#include "data/statement.h"
 #include "fakewindows.h"
 #include "testsupport.h"
 
@@ -10,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -20,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <csignal>
 
 Q_DECLARE_METATYPE(AppWindow)
 
@@ -370,6 +375,55 @@ private slots:
         QVERIFY(!appState().appDatabase);
         QVERIFY(db.expired() || !db.lock()->isOpen());
         QTRY_VERIFY(main().mdiArea()->subWindowList().isEmpty());
+    }
+
+    // A logout's SIGTERM closes as File > Exit does: the sighting window's edit is written
+    // and the lock goes; an edit the database refuses keeps everything open, as for the user.
+    void signalClosesLikeExit_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("edit written") << false;
+        QTest::newRow("edit refused") << true;
+    }
+    void signalClosesLikeExit()
+    {
+        QFETCH(bool, refused);
+        showRealMainWindow();
+        auto lock = std::make_shared<DatabaseLock>(m_folder->databasePath());
+        QVERIFY(lock->tryLock());
+        appState().databaseLock = lock;
+        lock.reset();
+        const QString lockFile = m_folder->databasePath() + QStringLiteral(".lock");
+        action(&main(), "mnuSight")->trigger();
+        auto* note = main().openWindow(AppWindow::Sight)->findChild<QLineEdit*>(QStringLiteral("txtNote"));
+        note->setFocus();
+        QTest::keyClicks(note, QStringLiteral("heard only"));
+        if (refused)
+            m_folder->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Sightings BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+
+        quitOnSignals();
+        QCOMPARE(std::raise(SIGTERM), 0);
+        const QString written = QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Note LIKE '%heard only'");
+        if (refused) {
+            QTRY_COMPARE(m_prompts->prompts.size(), 1);
+            QVERIFY(m_prompts->prompts.first().text.contains(QStringLiteral("refused")));
+            QVERIFY(main().isVisible());
+            QVERIFY(note->text().endsWith(QStringLiteral("heard only")));
+            QVERIFY(appState().appDatabase);
+            QVERIFY(QFile::exists(lockFile));
+            QCOMPARE(m_folder->count(written), 0);
+            m_folder->exec(QStringLiteral("DROP TRIGGER refuse"));
+        } else {
+            QTRY_VERIFY(!main().isVisible());
+            QVERIFY(m_prompts->prompts.isEmpty());
+            QVERIFY(!appState().appDatabase);
+            QVERIFY(!QFile::exists(lockFile));
+            const auto db = Database::open(m_folder->databasePath(), OpenMode::ReadOnly);
+            Statement count(*db, written);
+            QVERIFY(count.next());
+            QCOMPARE(count.value(0).toInt(), 1);
+            db->close();
+        }
     }
 
     void aboutBox()
