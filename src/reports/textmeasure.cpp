@@ -1,5 +1,7 @@
 #include "textmeasure.h"
 
+#include <algorithm>
+
 namespace {
 
 // Column edges are sums of widths: a text exactly as wide as its room still fits.
@@ -18,6 +20,20 @@ QFont measuringFont(bool bold)
 }
 
 } // namespace
+
+QString withBreaksAsBlanks(const QString& text)
+{
+    const auto isBreak = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator;
+    };
+    if (std::none_of(text.begin(), text.end(), isBreak))
+        return text;
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    std::replace_if(out.begin(), out.end(), isBreak, QChar(u' '));
+    return out;
+}
 
 TextMeasure::TextMeasure(double points, bool bold)
     : m_scale(points / MeasurePixels), m_font(measuringFont(bold)), m_fm(m_font)
@@ -51,7 +67,7 @@ double TextMeasure::shapedWidth(const QString& text) const
     // Shaping is slow, and a report repeats its names: each text is shaped once.
     auto known = m_shaped.constFind(text);
     if (known == m_shaped.constEnd())
-        known = m_shaped.insert(text, m_fm.horizontalAdvance(text) * m_scale);
+        known = m_shaped.insert(text, m_fm.horizontalAdvance(withBreaksAsBlanks(text)) * m_scale);
     return *known;
 }
 
@@ -69,7 +85,7 @@ QStringList TextMeasure::wrap(const QString& text, double room) const
         return {text};
     QStringList lines;
     QString line;
-    for (QString word : text.split(QLatin1Char(' '))) {
+    for (QString word : withBreaksAsBlanks(text).split(QLatin1Char(' '))) {
         const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
         if (width(joined) <= room + Tolerance) {
             line = joined;

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <array>
 
+// A value's line breaks as blanks: a report prints each cell on lines of its own making,
+// and a break typed into a note must not run its words together.
+QString withBreaksAsBlanks(const QString& text);
+
 // Text widths in points for one report font, independent of any paint device, so that
 // the layout can size columns and wrap cells before a page is painted. ASCII text is
 // measured from cached advances (no shaping); other text through the font engine.
@@ -15,8 +19,9 @@ public:
     TextMeasure(double points, bool bold = false);
 
     double width(const QString& text) const;
-    // text broken at blanks into lines no wider than room; a word wider than room is
-    // broken between its letters. Never drops a character; at least one line.
+    // text broken at blanks (a line break is one) into lines no wider than room; a word
+    // wider than room is broken between its letters. Never drops a character other than
+    // a break; at least one line.
     QStringList wrap(const QString& text, double room) const;
     int lineCount(const QString& text, double room) const;
 

@@ -1,5 +1,7 @@
 #include "textpainter.h"
 
+#include "textmeasure.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPaintDevice>
@@ -16,7 +18,7 @@ constexpr qsizetype MaxGlyphsPerFont = 100000;
 // The text laid out as QPainter::drawText() lays out one line: left to right, unwrapped.
 ShapedTexts::Shaped shape(const QString& text, const QFont& font, const QPaintDevice* device)
 {
-    QTextLayout layout(text, font, device);
+    QTextLayout layout(withBreaksAsBlanks(text), font, device);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
@@ -25,7 +27,8 @@ ShapedTexts::Shaped shape(const QString& text, const QFont& font, const QPaintDe
     layout.beginLayout();
     double x = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        // A line break in the text ends a layout line; drawText() keeps to one line.
+        // Without breaks or wrapping this is one line; should the layout make more, they
+        // stay on one baseline as drawText() keeps them.
         line.setPosition(QPointF(x, 0));
         x += line.horizontalAdvance();
     }
@@ -112,7 +115,7 @@ double TextPainter::width(const QString& text)
 {
     ShapedTexts::Shaped& s = shaped(text);
     if (s.width < 0)
-        s.width = QFontMetricsF(m_painter.font(), m_painter.device()).horizontalAdvance(text);
+        s.width = QFontMetricsF(m_painter.font(), m_painter.device()).horizontalAdvance(withBreaksAsBlanks(text));
     return s.width;
 }
 

@@ -36,7 +36,8 @@ private:
     std::vector<std::unique_ptr<Font>> m_fonts;
 };
 
-// Draws single lines of text on a painter through shaped texts. Lines are gathered and
+// Draws single lines of text on a painter through shaped texts; a line break in a text
+// is drawn and measured as a blank. Lines are gathered and
 // drawn together, one glyph run per font: a PDF then holds one text object per row
 // rather than one per cell. Anything gathered is drawn by flush(), by a change of font
 // or pen made here, and at the end.

@@ -19,6 +19,12 @@ constexpr double LineStep = 14;   // points
 
 enum class Painted { ByDrawText, ByTextPainter };
 
+// What a report shows of a text: a line break (as a note may hold one) is a blank.
+QString shownAs(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(QChar(0x2028), u' ');
+}
+
 // Each text on a line of its own, in the report's body font, perPoint device units a point.
 void paintTexts(QPainter& p, const QStringList& texts, double perPoint, Painted how)
 {
@@ -31,7 +37,7 @@ void paintTexts(QPainter& p, const QStringList& texts, double perPoint, Painted 
     for (int i = 0; i < texts.size(); ++i) {
         const QPointF at(40.3 * perPoint, (40.7 + i * LineStep) * perPoint);
         if (how == Painted::ByDrawText)
-            p.drawText(at, texts.at(i));
+            p.drawText(at, shownAs(texts.at(i)));
         else
             text.draw(texts.at(i), at.x(), at.y());
     }
@@ -93,6 +99,8 @@ class TestReportTextPainter : public QObject {
 private slots:
     void paintsAsDrawText_data();
     void paintsAsDrawText();
+    void lineBreakIsABlank_data();
+    void lineBreakIsABlank();
 };
 
 void TestReportTextPainter::paintsAsDrawText_data()
@@ -103,7 +111,8 @@ void TestReportTextPainter::paintsAsDrawText_data()
                                                            "11 Jan 1985", "Site 12", "Site 21"};
     QTest::newRow("accents and kerning") << QStringList{"Rüppell's Vulture", "Côte d'Ivoire", "Québec", "AVA Tawny Wren", "Rüppell's Vulture"};
     QTest::newRow("letters from another font") << QStringList{"Ωμέγα Москва", "Kiwi →  Kākāpō", "Ωμέγα Москва", "Kākāpō"};
-    QTest::newRow("blanks and breaks") << QStringList{"Site 12", "  two  blanks  ", "Site 12", "a\tb", "two\nlines"};
+    QTest::newRow("blanks and breaks") << QStringList{"Site 12", "  two  blanks  ", "Site 12", "a\tb", "two\nlines",
+                                                      "two\r\nlines", "two\u2028lines"};
 }
 
 void TestReportTextPainter::paintsAsDrawText()
@@ -123,7 +132,7 @@ void TestReportTextPainter::paintsAsDrawText()
     lines.removeAll(QStringLiteral("\f"));
     QStringList expected;
     for (QString t : texts)
-        expected.append(t.remove(QLatin1Char('\n')).simplified());   // drawText() shows a line break as nothing
+        expected.append(shownAs(t).simplified());
     QCOMPARE(lines, expected);
 
     const QList<Word> was = words(before);
@@ -139,6 +148,31 @@ void TestReportTextPainter::paintsAsDrawText()
                                 .arg(a.left()).arg(a.top()).arg(a.right()).arg(a.bottom())
                                 .arg(b.left()).arg(b.top()).arg(b.right()).arg(b.bottom())));
     }
+}
+
+void TestReportTextPainter::lineBreakIsABlank_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("LF") << QStringLiteral("two\nlines");
+    QTest::newRow("CR LF") << QStringLiteral("two\r\nlines");
+    QTest::newRow("line separator") << QStringLiteral("two\u2028lines");
+}
+
+// The layout measures and wraps a text with a break as the painter draws it.
+void TestReportTextPainter::lineBreakIsABlank()
+{
+    QFETCH(QString, text);
+    const QString blank = QStringLiteral("two lines");
+    const TextMeasure measure(9);
+    QCOMPARE(measure.width(text), measure.width(blank));
+    QVERIFY(measure.width(text) > measure.width(QStringLiteral("twolines")));
+    QCOMPARE(measure.wrap(text, measure.width(QStringLiteral("lines"))), (QStringList{"two", "lines"}));
+
+    QImage image(200, 50, QImage::Format_RGB32);
+    QPainter p(&image);
+    ShapedTexts shaped;
+    TextPainter painter(p, shaped);
+    QCOMPARE(painter.width(text), painter.width(blank));
 }
 
 QTEST_MAIN(TestReportTextPainter)
