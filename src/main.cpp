@@ -1,8 +1,8 @@
 #include "app/commandline.h"
 #include "app/frmsplash.h"
 #include "app/quitsignals.h"
-#include "app/sorviapplication.h"
 #include "app/startcheck.h"
+#include "app/windowapplication.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -11,7 +11,8 @@
 int main(int argc, char* argv[])
 {
     const bool windows = wantsWindows(argc, argv);
-    const std::unique_ptr<QCoreApplication> app(windows ? new SorviApplication(argc, argv) : new QCoreApplication(argc, argv));
+    const std::unique_ptr<QCoreApplication> app =
+        windows ? makeWindowApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Sorvi"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SORVI_VERSION));
     // dist/sorvi.desktop: the desktop shows that entry's name and icon for our windows.

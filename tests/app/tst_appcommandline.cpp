@@ -99,6 +99,41 @@ private slots:
         }
     }
 
+    // With nowhere to show a window the program says why in one line and ends with 1,
+    // rather than in Qt's abort.
+    void noDisplayEndsWithAReason_data()
+    {
+        QTest::addColumn<QString>("display");   // empty: DISPLAY unset
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no display set") << QString() << "sorvi: there is no display to open a window on";
+        QTest::newRow("display that does not answer") << QStringLiteral(":87") << "sorvi: no display answers";
+    }
+    void noDisplayEndsWithAReason()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("Master.mdb"));
+        buildTestDatabase(db, TestAppFolder::Data::Fixture);
+        QProcessEnvironment env = withoutDisplay(QString(), m_home.path());
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program(), {QStringLiteral("--db"), db});
+        QVERIFY(p.waitForFinished(30000));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!lines.isEmpty() && lines.last().startsWith(reason), qPrintable(err));
+        QVERIFY(lines.last().endsWith(QStringLiteral("start it in a desktop session (sorvi-report and sorvi-import need none).")));
+        if (display.isEmpty())
+            QCOMPARE(lines.size(), 1);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        QVERIFY(!QFileInfo::exists(db + QStringLiteral(".lock")));
+    }
+
     // Qt's own window options still reach Qt: -platform starts the windows.
     void qtOptionStartsTheWindows()
     {
