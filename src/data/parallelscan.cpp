@@ -24,13 +24,13 @@ int ScanRow::bytes(int column) const
     return sqlite3_column_bytes(m_stmt, column);
 }
 
-int openScanConnection(const QString& path, sqlite3** db)
+int openScanConnection(const QString& path, sqlite3** db, ScanPages pages)
 {
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK && !registerTextFunctions(*db))
         rc = SQLITE_ERROR;
     // Pages mapped rather than copied: this connection only reads.
-    if (rc == SQLITE_OK)
+    if (rc == SQLITE_OK && pages == ScanPages::Mapped)
         rc = sqlite3_exec(*db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(*db);
@@ -43,11 +43,11 @@ namespace {
 
 // One slice through a connection of its own; returns the engine's message on failure.
 QString scanSlice(const QString& path, const SqlQuery& query, int slice,
-                  const std::function<void(int, const ScanRow&)>& row)
+                  const std::function<void(int, const ScanRow&)>& row, ScanPages pages)
 {
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    int rc = openScanConnection(path, &db);
+    int rc = openScanConnection(path, &db, pages);
     if (rc == SQLITE_OK)
         rc = sqlite3_prepare_v2(db, query.text.toUtf8().constData(), -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
@@ -78,12 +78,12 @@ void scanInSlices(const QString& path, const SqlQuery& query, const QList<ScanSl
 }
 
 void scanInSlices(const QString& path, const QList<SqlQuery>& slices,
-                  const std::function<void(int slice, const ScanRow& current)>& row)
+                  const std::function<void(int slice, const ScanRow& current)>& row, ScanPages pages)
 {
     std::vector<QString> errors(slices.size());
     std::vector<std::thread> threads;
     for (int i = 0; i < slices.size(); ++i)
-        threads.emplace_back([&, i] { errors[i] = scanSlice(path, slices.at(i), i, row); });
+        threads.emplace_back([&, i] { errors[i] = scanSlice(path, slices.at(i), i, row, pages); });
     for (std::thread& t : threads)
         t.join();
     for (const QString& error : errors) {

@@ -34,18 +34,22 @@ private:
     sqlite3_stmt* m_stmt;
 };
 
+// How a slice's connection reads the file's pages: mapped into memory (no copy; but a
+// read that touches most of a large file counts it once per slice in the process's
+// resident memory), or copied into a small cache of its own.
+enum class ScanPages { Mapped, Copied };
+
 // A read-only connection to path as each slice has one: Sorvi's text functions
-// registered, pages mapped rather than copied, no wait on a busy file. Closes db and
-// returns the engine's code on failure.
-int openScanConnection(const QString& path, sqlite3** db);
+// registered, no wait on a busy file. Closes db and returns the engine's code on failure.
+int openScanConnection(const QString& path, sqlite3** db, ScanPages pages = ScanPages::Mapped);
 
 // Runs query once for each slice, all at once, each on its own thread and read-only
-// connection to path (Sorvi's text functions registered, pages mapped rather than
-// copied). row(slice, current) is called on that slice's thread for each of its rows,
+// connection to path (Sorvi's text functions registered, pages mapped). row(slice, current) is called on that slice's thread for each of its rows,
 // so it must touch only that slice's state. Returns when every slice has ended; throws
 // SorviError 3000 with the engine's message when a slice failed. row must not throw.
 void scanInSlices(const QString& path, const SqlQuery& query, const QList<ScanSlice>& slices,
                   const std::function<void(int slice, const ScanRow& current)>& row);
 // The same with a statement of its own for each slice, its values all bound.
 void scanInSlices(const QString& path, const QList<SqlQuery>& slices,
-                  const std::function<void(int slice, const ScanRow& current)>& row);
+                  const std::function<void(int slice, const ScanRow& current)>& row,
+                  ScanPages pages = ScanPages::Mapped);

@@ -246,7 +246,11 @@ ColumnValues readReportRows(Database& db, const ReportQuery& q, int* slicesRead)
 
     std::vector<ColumnValues> parts(size_t(slices.size()));
     try {
-        scanInSlices(db.path(), slices, [&parts](int slice, const ScanRow& row) { parts[size_t(slice)].appendRow(row.handle()); });
+        // Copied pages: each slice touches most of the table, which mapped would count once
+        // per slice in the program's memory.
+        scanInSlices(
+            db.path(), slices, [&parts](int slice, const ScanRow& row) { parts[size_t(slice)].appendRow(row.handle()); },
+            ScanPages::Copied);
         for (ColumnValues& part : parts)
             part.finishReading();
     } catch (const SorviError&) {
