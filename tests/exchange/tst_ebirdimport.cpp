@@ -84,6 +84,7 @@ private slots:
     void keysOfAnOlderFile();
     void cancelledImportWritesNothing();
     void undoLastImport();
+    void changedSightingKeepsItsImport();
     void roundTripThroughExport();
     void badFiles_data();
     void badFiles();
@@ -260,6 +261,7 @@ void TestEbirdImport::repeatedImports()
 // Keys as a file of schema version 5 holds them: two texts in the case eBird wrote.
 const char* const kVersion4Keys = R"(
     DROP TRIGGER SightingsDeleteEbird;
+    DROP TRIGGER SightingsKeyChangedEbird;
     CREATE TABLE OldKeys (
         SubmissionID TEXT NOT NULL COLLATE NOCASE, ScientificName TEXT NOT NULL COLLATE NOCASE,
         Import_ID INTEGER NOT NULL, Sighting_ID INTEGER, PRIMARY KEY (SubmissionID, ScientificName));
@@ -364,6 +366,40 @@ void TestEbirdImport::undoLastImport()
 
     // Undone means never imported: the next import brings every row back.
     QCOMPARE(plan(f.db(), ebirdFixture()).sightings.size(), 142);
+}
+
+// The sighting window can give a sighting another Sighting_ID: its eBird values and its
+// import key go with it.
+void TestEbirdImport::changedSightingKeepsItsImport()
+{
+    TestAppFolder f;
+    prepareEbirdDatabase(f.db());
+    const Counts before = counts(f);
+    runEbirdImport(f.db(), plan(f.db(), ebirdFixture()));
+    const QString details = QStringLiteral("SELECT SubmissionID || '|' || ScientificName || '|' || Count || '|' || Location "
+                                           "FROM EbirdRecords WHERE Sighting_ID = ?1");
+    const int old = f.count(QStringLiteral("SELECT MIN(Sighting_ID) FROM EbirdRecords"));
+    const QString stored = f.scalar(details, {old}).toString();
+    QVERIFY(!stored.isEmpty());
+    const int moved = f.count(QStringLiteral("SELECT MAX(Sighting_ID) + 100 FROM Sightings"));
+    f.exec(QStringLiteral("UPDATE Sightings SET Sighting_ID = ?1 WHERE Sighting_ID = ?2"), {moved, old});
+    QCOMPARE(f.scalar(details, {moved}).toString(), stored);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdKeys WHERE Sighting_ID = ?1"), {moved}), 1);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdKeys WHERE Sighting_ID = ?1"), {old}), 0);
+
+    // The same download again adds nothing.
+    const ImportPlan again = plan(f.db(), ebirdFixture());
+    QCOMPARE(again.sightings.size(), 0);
+    QCOMPARE(again.alreadyImported, 142);
+
+    // Undo takes the moved sighting away, and leaves the user's own that took its old key.
+    f.exec(QStringLiteral("INSERT INTO Sightings (Sighting_ID, Bird_ID, Date) VALUES (?1, 1, '2026-04-01')"), {old});
+    QCOMPARE(undoLastEbirdImport(f.db()).sightings, 142);
+    Counts expected = before;
+    expected.sightings += 1;
+    QCOMPARE(counts(f), expected);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Sighting_ID = ?1"), {old}), 1);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Sighting_ID = ?1"), {moved}), 0);
 }
 
 void TestEbirdImport::roundTripThroughExport()
