@@ -15,10 +15,38 @@ namespace {
 // of some pages.
 constexpr qsizetype MaxGlyphsPerFont = 100000;
 
+} // namespace
+
+struct ShapedTexts::Font {
+    Font(const QFont& f, int d) : font(f), dpi(d) {}
+    QFont font;
+    int dpi;
+    QCache<QString, Shaped> texts{MaxGlyphsPerFont};
+    struct Used {
+        QRawFont font;
+        quint32 space;   // its blank's glyph; 0 (the missing glyph) where it has none
+    };
+    std::vector<Used> used;   // the fonts the texts' runs use, by their index
+
+    int fontIndex(const QRawFont& raw)
+    {
+        for (size_t i = 0; i < used.size(); ++i)
+            if (used[i].font == raw)
+                return int(i);
+        const QList<quint32> space = raw.glyphIndexesForString(QStringLiteral(" "));
+        used.push_back({raw, space.isEmpty() ? 0 : space.first()});
+        return int(used.size()) - 1;
+    }
+};
+
+namespace {
+
 // The text laid out as QPainter::drawText() lays out one line: left to right, unwrapped.
-ShapedTexts::Shaped shape(const QString& text, const QFont& font, const QPaintDevice* device)
+// Blanks are left out: they paint nothing, and a PDF reader finds the gaps between words
+// by the glyphs' places, while each glyph is some 18 bytes of a PDF to write and compress.
+ShapedTexts::Shaped shape(const QString& text, ShapedTexts::Font& font, const QPaintDevice* device)
 {
-    QTextLayout layout(withBreaksAsBlanks(text), font, device);
+    QTextLayout layout(withBreaksAsBlanks(text), font.font, device);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
@@ -36,23 +64,23 @@ ShapedTexts::Shaped shape(const QString& text, const QFont& font, const QPaintDe
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
         for (const QGlyphRun& run : line.glyphRuns()) {
-            QList<QPointF> positions = run.positions();
-            for (QPointF& pos : positions)
-                pos.ry() -= line.ascent();
-            shaped.runs.append({run.rawFont(), run.glyphIndexes(), positions});
+            ShapedTexts::Run kept{font.fontIndex(run.rawFont()), {}, {}};
+            const quint32 space = font.used[size_t(kept.font)].space;
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype g = 0; g < glyphs.size(); ++g) {
+                if (glyphs[g] == space && space != 0)
+                    continue;
+                kept.glyphs.append(glyphs[g]);
+                kept.positions.append(positions[g] - QPointF(0, line.ascent()));
+            }
+            shaped.runs.append(std::move(kept));
         }
     }
     return shaped;
 }
 
 } // namespace
-
-struct ShapedTexts::Font {
-    Font(const QFont& f, int d) : font(f), dpi(d) {}
-    QFont font;
-    int dpi;
-    QCache<QString, Shaped> texts{MaxGlyphsPerFont};
-};
 
 ShapedTexts::ShapedTexts() = default;
 ShapedTexts::~ShapedTexts() = default;
@@ -98,7 +126,7 @@ ShapedTexts::Shaped& TextPainter::shaped(const QString& text)
         m_font = &m_texts.font(m_painter.font(), m_painter.device()->logicalDpiY());
     if (ShapedTexts::Shaped* known = m_font->texts.object(text))
         return *known;
-    ShapedTexts::Shaped made = shape(text, m_painter.font(), m_painter.device());
+    ShapedTexts::Shaped made = shape(text, *m_font, m_painter.device());
     qsizetype glyphs = 1;
     for (const ShapedTexts::Run& run : made.runs)
         glyphs += run.glyphs.size();
@@ -124,25 +152,27 @@ void TextPainter::draw(const QString& text, double x, double y)
     // At print resolution glyphs sit on whole device pixels, which keeps a PDF's glyph
     // positions whole numbers: half the bytes to write and compress. A screen keeps the
     // shaped positions, as drawText() paints them.
-    const bool whole = m_painter.device()->logicalDpiX() >= 600;
+    const ShapedTexts::Shaped& s = shaped(text);
+    const bool whole = m_font->dpi >= 600;
     const auto snap = [whole](double v) { return whole ? std::floor(v + 0.5) : v; };
-    for (const ShapedTexts::Run& run : shaped(text).runs) {
-        auto batch = std::find_if(m_batches.begin(), m_batches.end(), [&](const ShapedTexts::Run& b) { return b.font == run.font; });
-        if (batch == m_batches.end())
-            batch = m_batches.insert(m_batches.end(), ShapedTexts::Run{run.font, {}, {}});
-        batch->glyphs.append(run.glyphs);
+    for (const ShapedTexts::Run& run : s.runs) {
+        if (size_t(run.font) >= m_batches.size())
+            m_batches.resize(size_t(run.font) + 1);
+        ShapedTexts::Run& batch = m_batches[size_t(run.font)];
+        batch.glyphs.append(run.glyphs);
         for (const QPointF& pos : run.positions)
-            batch->positions.append(QPointF(snap(pos.x() + x), snap(pos.y() + y)));
+            batch.positions.append(QPointF(snap(pos.x() + x), snap(pos.y() + y)));
     }
 }
 
 void TextPainter::flush()
 {
-    for (ShapedTexts::Run& batch : m_batches) {
+    for (size_t font = 0; font < m_batches.size(); ++font) {
+        ShapedTexts::Run& batch = m_batches[font];
         if (batch.glyphs.isEmpty())
             continue;
         QGlyphRun run;
-        run.setRawFont(batch.font);
+        run.setRawFont(m_font->used[font].font);
         run.setGlyphIndexes(batch.glyphs);
         run.setPositions(batch.positions);
         m_painter.drawGlyphRun(QPointF(), run);

@@ -14,9 +14,10 @@ class QPainter;
 // places on every page, and shaping them again for each cell was most of the painting.
 class ShapedTexts {
 public:
-    // The glyphs of one font, placed from the left end of the baseline.
+    // The glyphs of one font, placed from the left end of the baseline; font is its
+    // index in the fonts a Font's texts use (a fallback font for some letters).
     struct Run {
-        QRawFont font;
+        int font = 0;
         QList<quint32> glyphs;
         QList<QPointF> positions;
     };
@@ -62,6 +63,6 @@ private:
     QPainter& m_painter;
     ShapedTexts& m_texts;
     ShapedTexts::Font* m_font = nullptr;
-    std::vector<ShapedTexts::Run> m_batches;   // gathered, one per font
+    std::vector<ShapedTexts::Run> m_batches;   // gathered, by the index of their font
     ShapedTexts::Shaped m_tooLong;   // the last text too long to keep
 };
