@@ -416,13 +416,19 @@ void ReportLayout::splitPages()
     }
 }
 
-void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
+void ReportLayout::paintPage(QPainter& painter, int page, const QRectF& target) const
+{
+    PageCanvas canvas(painter);
+    paintPage(canvas, page, target);
+}
+
+void ReportLayout::paintPage(PageCanvas& p, int page, const QRectF& target) const
 {
     if (page < 0 || page >= pageCount())
         return;
     const ReportData& d = *m_data;
     const ReportTemplate& t = d.tmpl;
-    const PageScale sc{target, target.width() / m_pageSize.width(), double(p.device()->logicalDpiY())};
+    const PageScale sc{target, target.width() / m_pageSize.width(), double(p.dpi())};
     const double pageW = m_pageSize.width();
     const double pageH = m_pageSize.height();
 
@@ -491,11 +497,11 @@ void ReportLayout::paintPage(QPainter& p, int page, const QRectF& target) const
     p.restore();
 }
 
-void ReportLayout::paintColumn(QPainter& p, TextPainter& text, const QRectF& target, int column, double dx, double y) const
+void ReportLayout::paintColumn(PageCanvas& p, TextPainter& text, const QRectF& target, int column, double dx, double y) const
 {
     const ReportData& d = *m_data;
     const ReportTemplate& t = d.tmpl;
-    const PageScale sc{target, target.width() / m_pageSize.width(), double(p.device()->logicalDpiY())};
+    const PageScale sc{target, target.width() / m_pageSize.width(), double(p.dpi())};
     const QColor ink(0x20, 0x20, 0x20);
     const QColor grey(0x70, 0x70, 0x70);
     QPen rule(ink);

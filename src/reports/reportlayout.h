@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagecanvas.h"
 #include "reportdata.h"
 #include "textmeasure.h"
 #include "textpainter.h"
@@ -30,6 +31,7 @@ public:
 
     // Paints page (0-based) scaled to fill target, in the painter's device coordinates.
     void paintPage(QPainter& painter, int page, const QRectF& target) const;
+    void paintPage(PageCanvas& canvas, int page, const QRectF& target) const;
 
     // A4 or Letter as the locale prefers, in the template's orientation.
     static QPageLayout defaultPageLayout(const ReportTemplate& t);
@@ -65,7 +67,7 @@ private:
     // in columns across the page.
     double lineWidth() const;
     // Paints the items of one page column from its top y, shifted right by dx.
-    void paintColumn(QPainter& p, TextPainter& text, const QRectF& target, int column, double dx, double y) const;
+    void paintColumn(PageCanvas& p, TextPainter& text, const QRectF& target, int column, double dx, double y) const;
 
     std::shared_ptr<const ReportData> m_data;
     QSizeF m_pageSize;

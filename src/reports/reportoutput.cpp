@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -30,20 +34,91 @@ QString csvValue(const QVariant& v)
     return v.toString();
 }
 
-// Paints pages first..last (0-based, inclusive); false when progress stopped it.
-bool paintAll(const ReportLayout& layout, QPagedPaintDevice& device, QPainter& painter, int first, int last,
-              const PageProgress& progress = {})
+// Paints pages first..last (0-based, inclusive).
+void paintAll(const ReportLayout& layout, QPagedPaintDevice& device, QPainter& painter, int first, int last)
 {
     const QRectF target(0, 0, device.width(), device.height());
     for (int page = first; page <= last; ++page) {
         if (page > first)
             device.newPage();
         layout.paintPage(painter, page, target);
-        if (progress && !progress(page - first + 1, last - first + 1))
-            return false;
     }
-    return true;
 }
+
+// Has Qt's PDF engine write recorded pages, in order, on a thread of its own: writing
+// and compressing them is most of an export's time, and the next pages are laid out and
+// recorded meanwhile. The painter and its device are the writer's from construction to
+// finish() or destruction. Texts are shaped on the recording thread only; the writer
+// reads the recorded glyph runs' fonts, which the layout's shaped texts keep alive, so
+// none is freed on the writer's thread.
+class PageWriter {
+public:
+    PageWriter(QPagedPaintDevice& device, QPainter& painter) : m_device(device), m_painter(painter)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    // Leaves the pages not yet written, as when the export is stopped.
+    ~PageWriter()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_waiting.clear();
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    PageWriter(const PageWriter&) = delete;
+    PageWriter& operator=(const PageWriter&) = delete;
+
+    void add(PageCanvas page)
+    {
+        std::unique_lock lock(m_mutex);
+        // A few pages ahead keep both threads busy; more would only take memory.
+        m_changed.wait(lock, [this] { return m_waiting.size() < 3; });
+        m_waiting.push_back(std::move(page));
+        lock.unlock();
+        m_changed.notify_all();
+    }
+    // Returns once every page added is written.
+    void finish()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        for (bool first = true;; first = false) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_waiting.empty() || m_done; });
+            if (m_waiting.empty())
+                return;
+            const PageCanvas page = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            lock.unlock();
+            m_changed.notify_all();
+            if (!first)
+                m_device.newPage();
+            page.replay(m_painter);
+        }
+    }
+
+    QPagedPaintDevice& m_device;
+    QPainter& m_painter;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<PageCanvas> m_waiting;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 SorviError notWritten(const QString& path)
 {
@@ -69,7 +144,20 @@ int writeReportPdf(std::shared_ptr<const ReportData> report, const QString& path
         QPainter painter;
         if (!painter.begin(&writer))
             throw notWritten(path);
-        if (!paintAll(layout, writer, painter, 0, layout.pageCount() - 1, progress)) {
+        const QRectF target(0, 0, writer.width(), writer.height());
+        bool stopped = false;
+        {
+            PageWriter pages(writer, painter);
+            for (int page = 0; page < layout.pageCount() && !stopped; ++page) {
+                PageCanvas canvas(&writer);
+                layout.paintPage(canvas, page, target);
+                pages.add(std::move(canvas));
+                stopped = progress && !progress(page + 1, layout.pageCount());
+            }
+            if (!stopped)
+                pages.finish();
+        }
+        if (stopped) {
             painter.end();
             throw SorviError(ErrReportOutput, QStringLiteral("The export to %1 was stopped; the file is unchanged.").arg(path));
         }

@@ -1,11 +1,11 @@
 #include "textpainter.h"
 
+#include "pagecanvas.h"
 #include "textmeasure.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPaintDevice>
-#include <QPainter>
 #include <QTextLayout>
 #include <cmath>
 
@@ -96,8 +96,8 @@ ShapedTexts::Font& ShapedTexts::font(const QFont& font, int dpi)
     return *m_fonts.back();
 }
 
-TextPainter::TextPainter(QPainter& painter, ShapedTexts& texts)
-    : m_painter(painter), m_texts(texts)
+TextPainter::TextPainter(PageCanvas& canvas, ShapedTexts& texts)
+    : m_canvas(canvas), m_texts(texts)
 {
 }
 
@@ -109,24 +109,24 @@ TextPainter::~TextPainter()
 void TextPainter::setFont(const QFont& font)
 {
     flush();
-    m_painter.setFont(font);
+    m_fontSet = font;
     m_font = nullptr;
 }
 
 void TextPainter::setPen(const QPen& pen)
 {
     flush();
-    m_painter.setPen(pen);
+    m_canvas.setPen(pen);
 }
 
 // The entry lasts until the next call: keeping a new text may drop older ones.
 ShapedTexts::Shaped& TextPainter::shaped(const QString& text)
 {
     if (!m_font)
-        m_font = &m_texts.font(m_painter.font(), m_painter.device()->logicalDpiY());
+        m_font = &m_texts.font(m_fontSet, m_canvas.dpi());
     if (ShapedTexts::Shaped* known = m_font->texts.object(text))
         return *known;
-    ShapedTexts::Shaped made = shape(text, *m_font, m_painter.device());
+    ShapedTexts::Shaped made = shape(text, *m_font, m_canvas.device());
     qsizetype glyphs = 1;
     for (const ShapedTexts::Run& run : made.runs)
         glyphs += run.glyphs.size();
@@ -143,7 +143,7 @@ double TextPainter::width(const QString& text)
 {
     ShapedTexts::Shaped& s = shaped(text);
     if (s.width < 0)
-        s.width = QFontMetricsF(m_painter.font(), m_painter.device()).horizontalAdvance(withBreaksAsBlanks(text));
+        s.width = QFontMetricsF(m_fontSet, m_canvas.device()).horizontalAdvance(withBreaksAsBlanks(text));
     return s.width;
 }
 
@@ -175,7 +175,7 @@ void TextPainter::flush()
         run.setRawFont(m_font->used[font].font);
         run.setGlyphIndexes(batch.glyphs);
         run.setPositions(batch.positions);
-        m_painter.drawGlyphRun(QPointF(), run);
+        m_canvas.drawGlyphRun(run);
         batch.glyphs.clear();
         batch.positions.clear();
     }

@@ -8,7 +8,8 @@
 #include <memory>
 #include <vector>
 
-class QPainter;
+class PageCanvas;
+class QPen;
 
 // Texts shaped once per font and device resolution. A report repeats its names, dates and
 // places on every page, and shaping them again for each cell was most of the painting.
@@ -37,14 +38,14 @@ private:
     std::vector<std::unique_ptr<Font>> m_fonts;
 };
 
-// Draws single lines of text on a painter through shaped texts; a line break in a text
-// is drawn and measured as a blank. Lines are gathered and
+// Draws single lines of text on a page canvas through shaped texts; a line break in a
+// text is drawn and measured as a blank. Lines are gathered and
 // drawn together, one glyph run per font: a PDF then holds one text object per row
 // rather than one per cell. Anything gathered is drawn by flush(), by a change of font
 // or pen made here, and at the end.
 class TextPainter {
 public:
-    TextPainter(QPainter& painter, ShapedTexts& texts);
+    TextPainter(PageCanvas& canvas, ShapedTexts& texts);
     ~TextPainter();
     TextPainter(const TextPainter&) = delete;
     TextPainter& operator=(const TextPainter&) = delete;
@@ -60,8 +61,9 @@ public:
 private:
     ShapedTexts::Shaped& shaped(const QString& text);
 
-    QPainter& m_painter;
+    PageCanvas& m_canvas;
     ShapedTexts& m_texts;
+    QFont m_fontSet;
     ShapedTexts::Font* m_font = nullptr;
     std::vector<ShapedTexts::Run> m_batches;   // gathered, by the index of their font
     ShapedTexts::Shaped m_tooLong;   // the last text too long to keep

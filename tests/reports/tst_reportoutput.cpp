@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QScreen>
 #include <QPrinter>
 #include <QProcess>
@@ -73,6 +74,20 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The pages of a PDF as poppler paints them, at a low resolution.
+QList<QImage> pdfImages(const QString& path)
+{
+    QTemporaryDir dir;
+    QProcess tool;
+    tool.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), path, dir.filePath(QStringLiteral("page"))});
+    if (!tool.waitForFinished() || tool.exitCode() != 0)
+        qWarning("pdftoppm failed: %s", tool.readAllStandardError().constData());
+    QList<QImage> pages;
+    for (const QString& file : QDir(dir.path()).entryList({QStringLiteral("*.ppm")}, QDir::Files, QDir::Name))
+        pages.append(QImage(dir.filePath(file)));
+    return pages;
+}
+
 std::shared_ptr<ReportData> worldList(const TestAppFolder& app)
 {
     ReportSettings s;
@@ -91,6 +106,7 @@ private slots:
     void pdfPageCount();
     void pagesSplitCleanly();
     void printsAPageRange();
+    void exportPaintsAsPrinted();
     void paintsIntoAnImage();
     void previewWindow();
     void commandWritesCsv();
@@ -169,6 +185,31 @@ void TestReportOutput::printsAPageRange()
     printer.setFullPage(true);
     paintReportPages(report, printer, 2, 3);
     QCOMPARE(pdfPages(out.filePath(QStringLiteral("printed.pdf"))), 2);
+}
+
+// The export records its pages and writes them on a thread of its own: its pages are
+// the ones painted straight onto a PDF device.
+void TestReportOutput::exportPaintsAsPrinted()
+{
+    TestAppFolder app;
+    addMarkedBirds(app, 200);
+    const auto report = worldList(app);
+    QTemporaryDir out;
+    const QString exported = out.filePath(QStringLiteral("exported.pdf"));
+    const QString printed = out.filePath(QStringLiteral("printed.pdf"));
+    const int pages = writeReportPdf(report, exported);
+    {
+        QPdfWriter writer(printed);
+        writer.setPageLayout(ReportLayout::defaultPageLayout(report->tmpl));
+        writer.setResolution(600);
+        paintReportPages(report, writer);
+    }
+    const QList<QImage> was = pdfImages(printed);
+    const QList<QImage> is = pdfImages(exported);
+    QCOMPARE(is.size(), pages);
+    QCOMPARE(was.size(), pages);
+    for (int page = 0; page < pages; ++page)
+        QVERIFY2(is.at(page) == was.at(page), qPrintable(QStringLiteral("page %1 differs").arg(page + 1)));
 }
 
 void TestReportOutput::paintsIntoAnImage()

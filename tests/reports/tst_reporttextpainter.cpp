@@ -2,6 +2,7 @@
 // have put it there, the same words in the same places, and paints a screen pixel for
 // pixel as drawText() does: whether a text is new, repeated from the cache, or needs a
 // second font for some of its letters.
+#include "reports/pagecanvas.h"
 #include "reports/textmeasure.h"
 #include "reports/textpainter.h"
 
@@ -32,7 +33,9 @@ void paintTexts(QPainter& p, const QStringList& texts, double perPoint, Painted 
     font.setFamilies(TextMeasure::families());
     font.setPointSizeF(9 * perPoint * 72 / p.device()->logicalDpiY());
     ShapedTexts shaped;
-    TextPainter text(p, shaped);
+    PageCanvas canvas(p);
+    TextPainter text(canvas, shaped);
+    p.setFont(font);
     text.setFont(font);
     for (int i = 0; i < texts.size(); ++i) {
         const QPointF at(40.3 * perPoint, (40.7 + i * LineStep) * perPoint);
@@ -171,7 +174,8 @@ void TestReportTextPainter::lineBreakIsABlank()
     QImage image(200, 50, QImage::Format_RGB32);
     QPainter p(&image);
     ShapedTexts shaped;
-    TextPainter painter(p, shaped);
+    PageCanvas canvas(p);
+    TextPainter painter(canvas, shaped);
     QCOMPARE(painter.width(text), painter.width(blank));
 }
 
