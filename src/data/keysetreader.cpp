@@ -36,7 +36,8 @@ bool mostlyCached(int fd)
 
 // An index read in key order visits its pages all over the file: after a restart each
 // is a wait for the disk. Reading the whole file through beside it turns that into one
-// stream, many times faster; a file already cached costs a copy on another core.
+// stream, many times faster; a file already cached costs a copy on another core. Seeks
+// wait behind the stream, so a read that seeks first starts it after them.
 void readAhead(const QString& path, const std::atomic<bool>& stop)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -56,7 +57,7 @@ void readAhead(const QString& path, const std::atomic<bool>& stop)
 } // namespace
 
 KeysetReader::KeysetReader(Database& database, const SqlQuery& lastRow, int origins,
-                           std::function<KeyRows(Database&, const std::atomic<bool>& stop)> readAll, std::function<void()> arrived)
+                           ReadAll readAll, std::function<void()> arrived)
     : m_result(m_all.get_future()), m_notifier(std::make_unique<QObject>()), m_arrived(std::move(arrived))
 {
     std::future<std::vector<qint64>> first = m_first.get_future();
@@ -96,7 +97,7 @@ KeyRows KeysetReader::take()
 }
 
 KeyRows KeysetReader::run(const QString& path, const SqlQuery& lastRow, int origins,
-                          const std::function<KeyRows(Database&, const std::atomic<bool>&)>& readAll)
+                          const ReadAll& readAll)
 {
     bool firstKnown = false;
     try {
@@ -118,12 +119,16 @@ KeyRows KeysetReader::run(const QString& path, const SqlQuery& lastRow, int orig
         m_first.set_value(last);
         firstKnown = true;
         std::atomic<bool> done = false;
-        std::thread ahead([&] { readAhead(path, done); });
+        std::thread ahead;
         const auto endAhead = qScopeGuard([&] {
             done = true;
-            ahead.join();
+            if (ahead.joinable())
+                ahead.join();
         });
-        KeyRows all = readAll(*reader, m_stop);
+        KeyRows all = readAll(*reader, m_stop, [&] {
+            if (!ahead.joinable())
+                ahead = std::thread([&] { readAhead(path, done); });
+        });
         transaction.commit();
         return all;
     } catch (...) {

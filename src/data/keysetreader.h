@@ -24,17 +24,20 @@ struct KeyRows {
 // Reads a keyset behind the window: on a thread of its own, through a read-only
 // connection of its own, in one read transaction. First the keys of one row (lastRow:
 // a query whose first row is the set's last), then the whole keyset (readAll, given that
-// connection and a flag set when the read is to stop). Both come from the same state of
-// the file, so the row is the keyset's last.
+// connection, a flag set when the read is to stop, and a call that has the file read
+// through beside it: for one read in index order). Both come from the same state of the
+// file, so the row is the keyset's last.
 //
 // The constructor returns once that one row is known (its keys, or none for an empty
 // set); a failure up to then is thrown. arrived is called on the constructing thread's
 // event loop when the whole keyset is there. The destructor stops the read and waits.
 class KeysetReader {
 public:
+    using ReadAll = std::function<KeyRows(Database&, const std::atomic<bool>& stop, const std::function<void()>& readAhead)>;
+
     // database: the program's connection to the file, whose writes wait for this read.
     KeysetReader(Database& database, const SqlQuery& lastRow, int origins,
-                 std::function<KeyRows(Database&, const std::atomic<bool>& stop)> readAll, std::function<void()> arrived);
+                 ReadAll readAll, std::function<void()> arrived);
     ~KeysetReader();
     KeysetReader(const KeysetReader&) = delete;
     KeysetReader& operator=(const KeysetReader&) = delete;
@@ -46,7 +49,7 @@ public:
 
 private:
     KeyRows run(const QString& path, const SqlQuery& lastRow, int origins,
-                const std::function<KeyRows(Database&, const std::atomic<bool>&)>& readAll);
+                const ReadAll& readAll);
 
     std::atomic<bool> m_stop = false;
     std::promise<std::vector<qint64>> m_first;

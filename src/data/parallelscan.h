@@ -36,7 +36,8 @@ private:
 
 // How a slice's connection reads the file's pages: mapped into memory (no copy; but a
 // read that touches most of a large file counts it once per slice in the process's
-// resident memory), or copied into a small cache of its own.
+// resident memory, and on a file not in the page cache each first touch waits for the
+// system's read around it, megabytes for one page), or copied into a small cache of its own.
 enum class ScanPages { Mapped, Copied };
 
 // A read-only connection to path as each slice has one: Sorvi's text functions

@@ -372,14 +372,22 @@ QString Dynaset::keysetText(const KeysetSource& keyset) const
     return text;
 }
 
-std::optional<KeyRows> Dynaset::readKeysetInSlices(Database& db, const std::atomic<bool>& stop) const
+std::optional<KeyRows> Dynaset::readKeysetInSlices(Database& db, const std::atomic<bool>& stop,
+                                                   const std::function<void()>& readAhead) const
 {
     if (!m_sliceOrder)
         return std::nullopt;
     const QString extra = m_sliceOrder->term + QStringLiteral(" AS __slice");
     const Origin& keyed = m_origins[size_t(m_sliceOrder->origin)];
-    KeysetOrder order{keysetWithJoin(extra).source, {}, m_parameters, int(m_origins.size()), m_sliceOrder->origin,
-                      keyed.table, keyed.key, m_sliceOrder->column, m_sliceOrder->descending};
+    KeysetOrder order;
+    order.source = keysetWithJoin(extra).source;
+    order.parameters = m_parameters;
+    order.origins = int(m_origins.size());
+    order.keyOrigin = m_sliceOrder->origin;
+    order.table = keyed.table;
+    order.key = keyed.key;
+    order.column = m_sliceOrder->column;
+    order.descending = m_sliceOrder->descending;
     try {
         // Without the join each slice keeps the rows whose value of b's column is a key of
         // a: a's keys (a list of birds) are read at once, where finding the values of b's
@@ -401,7 +409,7 @@ std::optional<KeyRows> Dynaset::readKeysetInSlices(Database& db, const std::atom
         return std::nullopt;
     }
     const int slices = int(std::min(8u, std::thread::hardware_concurrency()));
-    return ::readKeysetInSlices(db, order, slices, stop);
+    return ::readKeysetInSlices(db, order, slices, stop, readAhead);
 }
 
 bool Dynaset::joinsOnIntegers(Database& db, int fromOrigin, const QString& column, int toOrigin) const
@@ -554,9 +562,10 @@ bool Dynaset::openOnLastRow()
     try {
         reader = std::make_unique<KeysetReader>(
             *m_db, lastRow, int(m_origins.size()),
-            [this](Database& db, const std::atomic<bool>& stop) {
-                if (std::optional<KeyRows> sliced = readKeysetInSlices(db, stop))
+            [this](Database& db, const std::atomic<bool>& stop, const std::function<void()>& readAhead) {
+                if (std::optional<KeyRows> sliced = readKeysetInSlices(db, stop, readAhead))
                     return std::move(*sliced);
+                readAhead();
                 return readKeyset(db, true);
             },
             [this] { rowsArrived(); });

@@ -94,7 +94,8 @@ private:
     KeysetSource keysetWithJoin(const QString& extra = QString()) const;
     QString keysetText(const KeysetSource& keyset) const;
     std::optional<SliceOrder> sliceOrder(const QString& term, bool descending, int origin) const;
-    std::optional<KeyRows> readKeysetInSlices(Database& db, const std::atomic<bool>& stop) const;
+    std::optional<KeyRows> readKeysetInSlices(Database& db, const std::atomic<bool>& stop,
+                                              const std::function<void()>& readAhead) const;
     bool joinsOnIntegers(Database& db, int fromOrigin, const QString& column, int toOrigin) const;
     std::optional<QStringList> valuesWithoutRow(Database& db, int fromOrigin, const QString& column, int toOrigin) const;
     // knownLong: the set is known to be long, so leaving out a join is tried before any row.

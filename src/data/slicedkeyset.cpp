@@ -67,36 +67,6 @@ bool readsIndexRanges(Database& db, const QString& text, const QVariantList& par
     return searches;
 }
 
-// Rows of the table spread along its row id, in the set's order; none with a NULL column.
-std::vector<Bound> samples(Database& db, const KeysetOrder& order)
-{
-    const QString table = quoteIdentifier(order.table);
-    const QString key = quoteIdentifier(order.key);
-    const QString column = quoteIdentifier(order.column);
-    // Apart, each is one seek; together they would read the whole table.
-    Statement range(db, QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)").arg(key, table));
-    if (!range.next() || !range.value(0).isValid())
-        return {};
-    const qint64 low = range.value(0).toLongLong();
-    const qint64 span = range.value(1).toLongLong() - low;
-    const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-    Statement rows(db,
-                   // CROSS JOIN keeps the seeks outermost: the order alone would have the engine read all.
-                   QStringLiteral("WITH RECURSIVE p(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM p WHERE i < %4), "
-                                  "picked(id) AS (SELECT DISTINCT (SELECT %2 FROM %3 WHERE %2 >= ? + ? * i / %4 ORDER BY %2 LIMIT 1) FROM p) "
-                                  "SELECT s.%1, s.%2 FROM picked CROSS JOIN %3 AS s ON s.%2 = picked.id WHERE s.%1 IS NOT NULL "
-                                  "ORDER BY s.%1%5, s.%2%5")
-                       .arg(column, key, table)
-                       .arg(kSamples - 1)
-                       .arg(direction),
-                   {low, span});
-    std::vector<Bound> found;
-    while (rows.next())
-        found.push_back({EngineValue(sqlite3_value_dup(sqlite3_column_value(rows.handle(), 0))),
-                         EngineValue(sqlite3_value_dup(sqlite3_column_value(rows.handle(), 1)))});
-    return found;
-}
-
 // Runs work(i) for each i below count, each on a thread of its own, and waits for them.
 // False when not every thread could be started.
 bool onThreads(size_t count, const std::function<void(size_t)>& work)
@@ -119,6 +89,83 @@ int stopRequested(void* stop)
     return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
 }
 
+// Row ids spread evenly from low to low + span, each the first at or after its point. The
+// seeks go side by side, pages copied: on a file not in the page cache yet each one waits
+// for the disk. They need not see the reader's state: bounds only balance the slices.
+std::optional<std::vector<qint64>> spreadIds(const QString& path, const KeysetOrder& order, qint64 low, qint64 span,
+                                             const std::atomic<bool>& stop)
+{
+    constexpr size_t seekers = 8;
+    const QByteArray text = QStringLiteral("SELECT %1 FROM %2 WHERE %1 >= ? ORDER BY %1 LIMIT 1")
+                                .arg(quoteIdentifier(order.key), quoteIdentifier(order.table))
+                                .toUtf8();
+    std::vector<std::vector<qint64>> found(seekers);
+    std::vector<char> done(seekers, 0);
+    const bool started = onThreads(seekers, [&](size_t seeker) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        int rc = openScanConnection(path, &db, ScanPages::Copied);
+        if (rc == SQLITE_OK) {
+            sqlite3_progress_handler(db, 1000, stopRequested, const_cast<std::atomic<bool>*>(&stop));
+            rc = sqlite3_prepare_v2(db, text.constData(), -1, &stmt, nullptr);
+        }
+        for (size_t i = seeker; rc == SQLITE_OK && i < size_t(kSamples); i += seekers) {
+            sqlite3_bind_int64(stmt, 1, low + qint64(double(span) * double(i) / double(kSamples - 1)));
+            rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW)
+                found[seeker].push_back(sqlite3_column_int64(stmt, 0));
+            rc = rc == SQLITE_ROW || rc == SQLITE_DONE ? sqlite3_reset(stmt) : rc;
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        done[seeker] = rc == SQLITE_OK;
+    });
+    if (!started || std::find(done.begin(), done.end(), 0) != done.end())
+        return std::nullopt;
+    std::vector<qint64> ids;
+    for (const auto& some : found)
+        ids.insert(ids.end(), some.begin(), some.end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// Rows of the table spread along its row id, in the set's order; none with a NULL column.
+// Read by the reader, so they compare as its state does.
+std::vector<Bound> samples(Database& db, const KeysetOrder& order, const std::atomic<bool>& stop)
+{
+    const QString table = quoteIdentifier(order.table);
+    const QString key = quoteIdentifier(order.key);
+    const QString column = quoteIdentifier(order.column);
+    // Apart, each is one seek; together they would read the whole table.
+    Statement range(db, QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)").arg(key, table));
+    if (!range.next() || !range.value(0).isValid())
+        return {};
+    const qint64 low = range.value(0).toLongLong();
+    const std::optional<std::vector<qint64>> ids = spreadIds(db.path(), order, low, range.value(1).toLongLong() - low, stop);
+    if (!ids || ids->empty())
+        return {};
+    QStringList marks;
+    QVariantList values;
+    for (const qint64 id : *ids) {
+        marks << QStringLiteral("(?)");
+        values << id;
+    }
+    const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    // CROSS JOIN keeps the looking up by row id outermost: for the order alone the engine
+    // would rather read the whole index by the column.
+    Statement rows(db,
+                   QStringLiteral("WITH picked(id) AS (VALUES %4) SELECT s.%1, s.%2 FROM picked CROSS JOIN %3 AS s "
+                                  "ON s.%2 = picked.id WHERE s.%1 IS NOT NULL ORDER BY s.%1%5, s.%2%5")
+                       .arg(column, key, table, marks.join(QStringLiteral(", ")), direction),
+                   values);
+    std::vector<Bound> found;
+    while (rows.next())
+        found.push_back({EngineValue(sqlite3_value_dup(sqlite3_column_value(rows.handle(), 0))),
+                         EngineValue(sqlite3_value_dup(sqlite3_column_value(rows.handle(), 1)))});
+    return found;
+}
+
 bool readSlice(const QString& path, const Slice& slice, const KeysetOrder& order, const std::atomic<bool>& stop,
                std::vector<qint64>& keys)
 {
@@ -126,7 +173,8 @@ bool readSlice(const QString& path, const Slice& slice, const KeysetOrder& order
     const int partner = order.partnerOrigin;
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    int rc = openScanConnection(path, &db);
+    // Copied: each slice jumps about the index, which after a restart is not cached.
+    int rc = openScanConnection(path, &db, ScanPages::Copied);
     if (rc == SQLITE_OK) {
         sqlite3_progress_handler(db, 1000, stopRequested, const_cast<std::atomic<bool>*>(&stop));
         rc = sqlite3_prepare_v2(db, slice.text.toUtf8().constData(), -1, &stmt, nullptr);
@@ -184,7 +232,7 @@ std::vector<Slice> cut(const KeysetOrder& order, const std::vector<Bound>& point
 } // namespace
 
 std::optional<KeyRows> readKeysetInSlices(Database& reader, const KeysetOrder& order, int slices,
-                                          const std::atomic<bool>& stop)
+                                          const std::atomic<bool>& stop, const std::function<void()>& readAhead)
 {
     if (slices < 2 || sqlite3_get_autocommit(reader.handle()))
         return std::nullopt;
@@ -200,7 +248,7 @@ std::optional<KeyRows> readKeysetInSlices(Database& reader, const KeysetOrder& o
         if (!readsIndexRanges(reader, between, planned) ||
             !readsIndexRanges(reader, keysetText(order, {QStringLiteral("__slice IS NULL")}), order.parameters))
             return std::nullopt;
-        points = samples(reader, order);
+        points = samples(reader, order, stop);
     } catch (const SorviError&) {
         return std::nullopt;
     }
@@ -211,6 +259,8 @@ std::optional<KeyRows> readKeysetInSlices(Database& reader, const KeysetOrder& o
     std::vector<std::vector<qint64>> parts(cuts.size());
     std::vector<char> done(cuts.size(), 0);   // not vector<bool>: each thread writes its own
     const QString path = reader.path();
+    if (readAhead)
+        readAhead();
     if (!onThreads(cuts.size(), [&](size_t i) { done[i] = readSlice(path, cuts[i], order, stop, parts[i]); }) ||
         std::find(done.begin(), done.end(), 0) != done.end())
         return std::nullopt;

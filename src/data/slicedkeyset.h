@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,5 +43,9 @@ struct KeysetOrder {
 // instead) when that cannot be had (a write-ahead log, no transaction), when the engine
 // would not read each slice as a range of an index in order, when there are too few
 // rows to cut, or when a slice failed (a writer waiting for the file, a stop).
+//
+// readAhead, when given, is called once the bounds are known, just before the slices
+// read: it may have the file read through beside them (seeks would wait behind that).
 std::optional<KeyRows> readKeysetInSlices(Database& reader, const KeysetOrder& order, int slices,
-                                          const std::atomic<bool>& stop);
+                                          const std::atomic<bool>& stop,
+                                          const std::function<void()>& readAhead = {});
