@@ -63,7 +63,7 @@ int exportEbirdRecords(Database& db, const QString& path, const std::optional<Sq
     const RegionCodes codes(db);
     QString sql = QStringLiteral(
         "SELECT s.Date, s.Site, s.State, s.Country, s.Note, r.Name, t.ScientificName, t.ClementsName, "
-        "o.Sighting_ID, o.CommonName, o.ScientificName, o.Count, c.StateCode, c.Latitude, c.Longitude, c.Time, "
+        "c.Checklist_ID, o.CommonName, o.ScientificName, o.Count, c.StateCode, c.Latitude, c.Longitude, c.Time, "
         "c.Protocol, c.Observers, c.Duration, c.AllObsReported, c.Distance, c.Area, c.ChecklistComments "
         "FROM Sightings s INNER JOIN RegionData r ON r.Bird_ID = s.Bird_ID "
         "LEFT JOIN Taxa t ON t.Bird_ID = s.Bird_ID LEFT JOIN EbirdObservations o ON o.Sighting_ID = s.Sighting_ID "
@@ -84,7 +84,7 @@ int exportEbirdRecords(Database& db, const QString& path, const std::optional<Sq
     QByteArray buffer;
     while (read.next()) {
         auto v = [&](int i) { return read.value(i).toString(); };
-        const bool fromEbird = !read.value(8).isNull();
+        const bool fromEbird = !read.value(8).isNull();   // an imported sighting with its checklist
         const QDate date = read.value(0).toDate();
         QString scientific = fromEbird ? v(10) : v(6);
         const qsizetype space = scientific.indexOf(u' ');
