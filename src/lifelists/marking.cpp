@@ -99,11 +99,19 @@ void clearMarksInSightingRows(Database& db)
     db.execute(QStringLiteral("UPDATE Sightings SET Mark = '' WHERE Mark IS NOT ''"));
 }
 
+// Country marks go before the sightings' own marks are cleared: a write of a covered
+// sighting's mark would first turn them into marks of single sightings.
+void clearCountryMarks(Database& db)
+{
+    db.execute(QStringLiteral("DELETE FROM CountryMarks"));
+}
+
 } // namespace
 
 void clearSightingMarks(Database& db)
 {
     Transaction transaction(db);
+    clearCountryMarks(db);
     db.execute(QStringLiteral("DELETE FROM SightingMarks"));
     clearMarksInSightingRows(db);
     transaction.commit();
@@ -170,6 +178,7 @@ void replaceFirstSightingMarks(Database& db, const RegionChoice& choice)
     // are not written, so their pages are neither journalled nor written back.
     Transaction transaction(db);
     const SqlQuery firsts = firstSightingsQuery(choice);
+    clearCountryMarks(db);
     clearMarksInSightingRows(db);
     db.execute(QStringLiteral("CREATE TEMP TABLE sorvi_firsts (id INTEGER PRIMARY KEY)"));
     db.execute(QStringLiteral("INSERT INTO temp.sorvi_firsts ") + firsts.text, firsts.parameters);
@@ -233,9 +242,35 @@ void markRegionSightings(Database& db, const RegionChoice& choice)
     db.execute(query.text, query.parameters);
 }
 
+namespace {
+
+// The USA/Canada life summary's marks: a country mark each for "Canada" and "USA" (about
+// half of all sightings) up to today's highest key, and no mark of a single sighting,
+// which would stand before them. Run again with no sighting added, it writes nothing.
+void replaceWithCountryMarks(Database& db)
+{
+    clearMarksInSightingRows(db);
+    db.execute(QStringLiteral("DELETE FROM SightingMarks"));
+    const QString last = QStringLiteral("(SELECT COALESCE(MAX(Sighting_ID), 0) FROM Sightings)");
+    // Mark compares without case: "t" is no "T" here.
+    db.execute(QStringLiteral("DELETE FROM CountryMarks WHERE Mark IS NOT 'T' COLLATE BINARY "
+                              "OR Country NOT IN ('Canada', 'USA') OR LastSighting_ID IS NOT ")
+               + last);
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO CountryMarks (Country, Mark, LastSighting_ID) "
+                              "SELECT column1, 'T', ") + last + QStringLiteral(" FROM (VALUES ('Canada'), ('USA'))"));
+}
+
+} // namespace
+
 void replaceRegionSightingMarks(Database& db, const RegionChoice& choice)
 {
     Transaction transaction(db);
+    if (choice.kind == RegionKind::UsaCanada && !choice.year) {
+        replaceWithCountryMarks(db);
+        transaction.commit();
+        return;
+    }
+    clearCountryMarks(db);
     clearMarksInSightingRows(db);
     SqlParameters params;
     const QString region = sightingCondition(choice, params);
@@ -245,11 +280,7 @@ void replaceRegionSightingMarks(Database& db, const RegionChoice& choice)
                               "(SELECT 1 FROM Sightings WHERE Sightings.Sighting_ID = SightingMarks.Sighting_ID")
                    + (region.isEmpty() ? QString() : QStringLiteral(" AND ") + region) + QStringLiteral(")"),
                params.values);
-    // USA/Canada life, the one summary no year bounds, marks about half the sightings:
-    // one pass over the table in key order is then cheaper than its index and a sort.
-    SqlQuery rows = regionSightingsQuery(choice);
-    if (choice.kind == RegionKind::UsaCanada && !choice.year)
-        rows.text.replace(QStringLiteral("FROM Sightings"), QStringLiteral("FROM Sightings NOT INDEXED"));
+    const SqlQuery rows = regionSightingsQuery(choice);
     db.execute(QStringLiteral("INSERT OR IGNORE INTO SightingMarks (Sighting_ID, Mark) SELECT Sighting_ID, 'T' FROM (")
                    + rows.text + QStringLiteral(") ORDER BY Sighting_ID"),
                rows.parameters);

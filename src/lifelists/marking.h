@@ -27,12 +27,14 @@ int listYear(const QString& yearText);
 QStringList regionNames(Database& db, RegionKind kind);
 
 // A sighting's mark, as the report views show it, is its SightingMarks row when it has
-// one, else its own Sightings.Mark. The functions below write SightingMarks and leave ""
-// in every Sightings.Mark that held anything else, so a marking run writes a small table
-// instead of most pages of Sightings.
+// one, else the CountryMarks row of its Country that covers its key, else its own
+// Sightings.Mark (resources/upgrades/009-country-marks.sql). The functions below write
+// those two tables and leave "" in every Sightings.Mark that held anything else, so a
+// marking run writes small tables instead of most pages of Sightings.
 
-// Clears every sighting's mark: SightingMarks emptied, "" in every Sightings.Mark that
-// held anything else (only those rows are written). All or nothing. Throws SorviError.
+// Clears every sighting's mark: SightingMarks and CountryMarks emptied, "" in every
+// Sightings.Mark that held anything else (only those rows are written). All or nothing.
+// Throws SorviError.
 void clearSightingMarks(Database& db);
 
 // The detailed life list's marks: "T" on the first sighting of each bird among the
@@ -64,9 +66,11 @@ void markRegionSightings(Database& db, const RegionChoice& choice);
 // The statement markRegionSightings() runs.
 SqlQuery regionSightingMarkQuery(const RegionChoice& choice);
 
-// The end state of clearSightingMarks() followed by markRegionSightings(), writing only
-// the marks that change: a summary run again writes nothing, one after a life list
-// removes that list's marks outside the region and adds the region's others.
+// The end state, as the report views show it, of clearSightingMarks() followed by
+// markRegionSightings(), writing only the marks that change: a summary run again writes
+// nothing, one after a life list removes that list's marks outside the region and adds
+// the region's others. The USA/Canada life summary writes a country mark for each of
+// "Canada" and "USA" instead of a mark for each of their sightings.
 // All or nothing. Throws SorviError.
 void replaceRegionSightingMarks(Database& db, const RegionChoice& choice);
 

@@ -49,13 +49,16 @@ void leaveOldMarks(Database& db)
                             "WHEN 2 THEN 'x' WHEN 3 THEN NULL ELSE '' END WHERE Sighting_ID % 5 = 0"));
 }
 
-// Counts in temp.writes every row written for a mark: in SightingMarks or Sightings.Mark.
+// Counts in temp.writes every row written for a mark: in SightingMarks, CountryMarks or
+// Sightings.Mark.
 void countMarkWrites(const TestAppFolder& app)
 {
     app.exec(QStringLiteral("CREATE TEMP TABLE writes (n INTEGER)"));
     app.exec(QStringLiteral("INSERT INTO writes VALUES (0)"));
     for (const char* write : {"UPDATE OF Mark ON main.Sightings", "INSERT ON main.SightingMarks",
-                              "UPDATE ON main.SightingMarks", "DELETE ON main.SightingMarks"})
+                              "UPDATE ON main.SightingMarks", "DELETE ON main.SightingMarks",
+                              "INSERT ON main.CountryMarks", "UPDATE ON main.CountryMarks",
+                              "DELETE ON main.CountryMarks"})
         app.exec(QStringLiteral("CREATE TEMP TRIGGER \"count %1\" AFTER %1 BEGIN UPDATE writes SET n = n + 1; END")
                      .arg(QLatin1String(write)));
 }
@@ -336,10 +339,14 @@ void TestMarking::replacingRegionMarksGivesTheFixedStepsResult()
                              {true, region(RegionKind::UsaCanada, {}, 2004)},
                              {false, region(RegionKind::Country, QStringLiteral("USA"), 2004)},
                              {true, region(RegionKind::World, {}, 1999)}};
+    const auto countryMarks = [&] { return app.count(QStringLiteral("SELECT COUNT(*) FROM CountryMarks")); };
     for (int i = 0; i < runs.size(); ++i) {
         const QByteArray what = QByteArray("run ") + QByteArray::number(i);
         const RegionChoice& choice = runs[i].choice;
         const QStringList before = storedMarks(app.db());
+        const int countryMarksBefore = countryMarks();
+        const int singleMarksBefore = app.count(QStringLiteral("SELECT COUNT(*) FROM SightingMarks"))
+                                      + app.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Mark IS NOT ''"));
         app.exec(QStringLiteral("UPDATE writes SET n = 0"));
         if (runs[i].summary) {
             replaceRegionSightingMarks(app.db(), choice);
@@ -355,14 +362,24 @@ void TestMarking::replacingRegionMarksGivesTheFixedStepsResult()
         QVERIFY2(after == storedMarks(*fixed), what.constData());
         // Only marks that changed were written: none when a summary runs again. The
         // first run also takes the marks other programs left out of the sightings' rows.
+        // The USA/Canada life summary writes its two country marks and removes the marks
+        // of single sightings, however many sightings the countries have.
         int differing = 0;
         for (int r = 0; r < after.size(); ++r)
             differing += after[r] != before[r] ? 1 : 0;
-        if (i > 0)
-            QCOMPARE(app.count(QStringLiteral("SELECT n FROM writes")), differing);
-        if (i == 1)
+        const int writes = app.count(QStringLiteral("SELECT n FROM writes"));
+        if (runs[i].summary && choice.kind == RegionKind::UsaCanada && !choice.year)
+            QCOMPARE(countryMarks(), 2);
+        if (i > 0 && countryMarksBefore == 0 && countryMarks() == 0)
+            QCOMPARE(writes, differing);
+        if (countryMarks() > 0)
+            QVERIFY2(writes <= singleMarksBefore + 2, what.constData());
+        if (i == 1) {
             QCOMPARE(differing, 0);
+            QCOMPARE(writes, 0);
+        }
     }
+    QCOMPARE(countryMarks(), 0);
     QVERIFY(app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = 'T'")) > 100);
 }
 

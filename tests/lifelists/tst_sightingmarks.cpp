@@ -188,6 +188,7 @@ void TestSightingMarks::reportsSelectTheInRowMarksRows()
     const QList<Step> steps = {
         {Report::FirstSightings, region(RegionKind::World), {}, 0},
         {Report::Summary, region(RegionKind::UsaCanada), QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE ") + nam},
+        {Report::Summary, region(RegionKind::UsaCanada), QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE ") + nam},
         {Report::FirstSightings, region(RegionKind::UsaCanada), {}, 1},
         {Report::FirstSightings, region(RegionKind::Country, QStringLiteral("USA"), 2001)},
         {Report::Summary, region(RegionKind::World, {}, 2001), within({}, 2001)},
@@ -208,6 +209,9 @@ void TestSightingMarks::reportsSelectTheInRowMarksRows()
         {Report::Summary, region(RegionKind::County, QStringLiteral("Kings"))},
         {Report::Unsighted, region(RegionKind::UsaCanada)},
         {Report::Unsighted, region(RegionKind::State, QStringLiteral("Ontario"), 1996)},
+        {Report::Summary, region(RegionKind::UsaCanada), QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE ") + nam},
+        {Report::Summary, region(RegionKind::World, {}, 1995), within({}, 1995)},
+        {Report::Summary, region(RegionKind::UsaCanada), QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE ") + nam},
         {Report::FirstSightings, region(RegionKind::County, QStringLiteral("Essex"), 1996)},
         {Report::FirstSightings, region(RegionKind::World)},
     };
@@ -269,6 +273,26 @@ void TestSightingMarks::statementsOnSightingsDecideTheMarks_data()
     QTest::newRow("a new key") << QStringLiteral("UPDATE Sightings SET Sighting_ID = 40 WHERE Sighting_ID = 10");
     QTest::newRow("a new key and mark")
         << QStringLiteral("UPDATE Sightings SET Sighting_ID = 41, Mark = 'x' WHERE Sighting_ID = 12");
+    QTest::newRow("added in a marked country")
+        << QStringLiteral("INSERT INTO Sightings (Sighting_ID, Bird_ID, Date, Country, Mark) VALUES "
+                          "(30, 5, '2003-01-01', 'USA', ''), (31, 6, '2003-01-02', 'canada', 'x'), "
+                          "(32, 7, '2003-01-03', 'Peru', 'x'), (34, 8, '2003-01-04', NULL, 'x')");
+    QTest::newRow("added, then its mark written")
+        << QStringLiteral("INSERT INTO Sightings (Sighting_ID, Bird_ID, Date, Country, Mark) VALUES "
+                          "(33, 5, '2003-01-01', 'USA', ''); UPDATE Sightings SET Mark = 't' WHERE Sighting_ID = 33");
+    QTest::newRow("out of a marked country") << QStringLiteral("UPDATE Sightings SET Country = 'Peru' WHERE Sighting_ID IN (3, 9)");
+    QTest::newRow("into a marked country")
+        << QStringLiteral("UPDATE Sightings SET Country = 'USA' WHERE Country = 'Peru' OR Country IS NULL");
+    QTest::newRow("country and mark at once")
+        << QStringLiteral("UPDATE Sightings SET Country = 'USA', Mark = 'x' WHERE Country <> 'USA'");
+    QTest::newRow("a new key and country")
+        << QStringLiteral("UPDATE Sightings SET Sighting_ID = 42, Country = 'New Zealand' WHERE Sighting_ID = 10");
+    QTest::newRow("the last sighting gone, its key given again")
+        << QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID = 18; "
+                          "INSERT INTO Sightings (Bird_ID, Date, Country, Mark) VALUES (3, '2003-01-01', 'USA', '')");
+    QTest::newRow("a marked sighting gone, its key again elsewhere")
+        << QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID = 4; "
+                          "INSERT INTO Sightings (Sighting_ID, Bird_ID, Date, Country) VALUES (4, 1, '2003-01-01', 'Canada')");
 }
 
 void TestSightingMarks::statementsOnSightingsDecideTheMarks()
@@ -316,11 +340,20 @@ void TestSightingMarks::markedRowsAreFoundFromTheMarks()
                                                   where.parameters});
     const QString text = plan.join(QLatin1Char('\n'));
     // The marked part starts from SightingMarks and finds each sighting by its key; the
-    // rest reads an index of the sightings' own marks or of the region. No pass over all
-    // sightings.
+    // rest reads an index of the sightings' own marks or of the region. A pass over all
+    // sightings is made only for each country mark (none after a life list): the country
+    // marks are the outer loop of their part.
     QVERIFY2(plan.contains(QStringLiteral("SCAN SightingMarks")), qPrintable(text));
     QVERIFY2(plan.contains(QStringLiteral("SEARCH Sightings USING INTEGER PRIMARY KEY (rowid=?)")), qPrintable(text));
-    QVERIFY2(plan.filter(QRegularExpression(QStringLiteral("^SCAN Sightings( |$)"))).isEmpty(), qPrintable(text));
+    const QRegularExpression scan(
+        QStringLiteral("^(SCAN Sightings( |$)|SEARCH Sightings USING INTEGER PRIMARY KEY \\(rowid<)"));
+    const QRegularExpression countryMarks(QStringLiteral("^(SCAN|SEARCH) CountryMarks( |$)"));
+    QVERIFY2(!plan.filter(countryMarks).isEmpty(), qPrintable(text));
+    for (int i = 0; i < plan.size(); ++i) {
+        if (scan.match(plan[i]).hasMatch())
+            QVERIFY2(i > 1 && countryMarks.match(plan[i - 1]).hasMatch() && plan[i - 2] == QStringLiteral("UNION ALL"),
+                     qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSightingMarks)

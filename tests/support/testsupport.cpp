@@ -44,8 +44,11 @@ void buildTestDatabase(const QString& path, TestAppFolder::Data data)
 
 QString sightingsWithMarks()
 {
-    return QStringLiteral("(SELECT s.Sighting_ID, s.Bird_ID, s.Date, COALESCE(m.Mark, s.Mark) AS Mark "
-                          "FROM Sightings s LEFT JOIN SightingMarks m ON m.Sighting_ID = s.Sighting_ID)");
+    return QStringLiteral("(SELECT s.Sighting_ID, s.Bird_ID, s.Date, "
+                          "CASE WHEN m.Sighting_ID IS NOT NULL THEN m.Mark WHEN c.Country IS NOT NULL THEN c.Mark "
+                          "ELSE s.Mark END AS Mark "
+                          "FROM Sightings s LEFT JOIN SightingMarks m ON m.Sighting_ID = s.Sighting_ID "
+                          "LEFT JOIN CountryMarks c ON c.Country = s.Country AND s.Sighting_ID <= c.LastSighting_ID)");
 }
 
 void buildOlderTestDatabase(const QString& path, int version)

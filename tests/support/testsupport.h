@@ -36,7 +36,9 @@ private:
 };
 
 // Every sighting's Sighting_ID, Bird_ID and Date with the mark the reports see (its
-// SightingMarks row, else its own Sightings.Mark): a table expression to read FROM.
+// SightingMarks row, else its country's CountryMarks row that covers its key, else its
+// own Sightings.Mark):
+// a table expression to read FROM.
 QString sightingsWithMarks();
 
 // Builds a database file at path from the schema (and the fixture unless Empty).
