@@ -1,6 +1,6 @@
 // The Debian package: cpack makes it from this build in a temporary folder. It holds
 // the copyright file with every starter list's credits, the changelog and the manual
-// pages, and lintian finds no error or warning in it.
+// pages, and lintian finds no error or warning in it, nor a program built without hardening.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -75,13 +75,19 @@ private slots:
         }
     }
 
+    // lintian only notes a program built without the usual hardening (bind-now, fortified
+    // calls, stack protection, PIE), so that note fails here too.
     void lintianFindsNoFault()
     {
         int status = -1;
-        const QString out = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), m_deb},
+        const QString out = run(QStringLiteral("lintian"),
+                                {QStringLiteral("--display-info"), QStringLiteral("--fail-on"),
+                                 QStringLiteral("error,warning"), m_deb},
                                 &status);
         QVERIFY2(status == 0, qPrintable(out));
         QVERIFY2(!out.contains(QRegularExpression(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption)),
+                 qPrintable(out));
+        QVERIFY2(!out.contains(QRegularExpression(QStringLiteral("^I: .*: hardening-"), QRegularExpression::MultilineOption)),
                  qPrintable(out));
     }
 };
