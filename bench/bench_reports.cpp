@@ -1,10 +1,12 @@
 // The report engine on the sighting report: the first preview page and a PDF export of
-// 100,000 rows, through ReportObject::run() and the engine's PDF writer.
+// 100,000 rows, through ReportObject::run() and the engine's PDF writer; and the life
+// list and summaries as their windows show them.
 #include "benchcontext.h"
 #include "measures.h"
 
 #include "data/database.h"
 #include "data/statement.h"
+#include "lifelists/listreports.h"
 #include "lifelists/marking.h"
 #include "reports/reportdata.h"
 #include "reports/reportobject.h"
@@ -33,14 +35,10 @@ QString selection(Database& db)
     return QStringLiteral("{Sightings.Date} >= Date(%1, %2, %3)").arg(d.year()).arg(d.month()).arg(d.day());
 }
 
-ReportPreview* openPreview(const QString& folder, const QString& formula,
-                           const QString& templateName = QStringLiteral("sighting.rpt"))
+// Runs report and waits for its preview to be on screen.
+ReportPreview* showPreview(ReportObject& report)
 {
     const QSet<QWidget*> before(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end());
-    ReportObject report;
-    report.setReportFileName(folder + templateName);
-    report.setSelectionFormula(formula);
-    report.setWindowTitle(QStringLiteral("Sightings"));
     report.run();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* preview = qobject_cast<ReportPreview*>(w);
@@ -52,6 +50,46 @@ ReportPreview* openPreview(const QString& folder, const QString& formula,
         }
     }
     return nullptr;
+}
+
+ReportPreview* openPreview(const QString& folder, const QString& formula,
+                           const QString& templateName = QStringLiteral("sighting.rpt"))
+{
+    ReportObject report;
+    report.setReportFileName(folder + templateName);
+    report.setSelectionFormula(formula);
+    report.setWindowTitle(QStringLiteral("Sightings"));
+    return showPreview(report);
+}
+
+// A summary as its window shows it after a World life list: the marks its kind needs
+// (none for a life summary but USA/Canada's), then Show to the first preview page.
+void summaryShow(BenchContext& ctx, const QString& key, const RegionChoice& choice)
+{
+    Database& db = *ctx.db;
+    const RegionChoice world{RegionKind::World, QString(), std::nullopt};
+    const ListReport settings = summaryReport(choice.kind, choice.name,
+                                              choice.year ? std::optional<QString>(QString::number(*choice.year))
+                                                          : std::nullopt);
+    int pages = 0;
+    ReportPreview* open = nullptr;
+    const double ms = ctx.medianMs(
+        [&] {
+            if (summaryMarks(choice.kind, choice.year.has_value()))
+                replaceRegionSightingMarks(db, choice);
+            ReportObject report;
+            applyReport(report, settings);
+            open = showPreview(report);
+            pages = open ? open->pageCount() : 0;
+        },
+        [&] {
+            delete open;
+            open = nullptr;
+            runMarking(db, [&] { replaceFirstSightingMarks(db, world); });
+        });
+    delete open;
+    runMarking(db, [&] { clearSightingMarks(db); });
+    ctx.recordMs(key, ms, QStringLiteral("[%1 pages]").arg(pages));
 }
 
 std::shared_ptr<ReportData> prepared(const QString& folder, const QString& formula)
@@ -68,7 +106,8 @@ std::shared_ptr<ReportData> prepared(const QString& folder, const QString& formu
 void benchReports(BenchContext& ctx)
 {
     if (ctx.sightings < kReportRows) {
-        for (const char* key : {"report.preview", "report.world", "report.pdf", "report.rss"})
+        for (const char* key : {"report.preview", "report.world", "report.summary.world", "report.summary.nam",
+                                "report.summary.country", "report.summary.worldyear", "report.pdf", "report.rss"})
             ctx.recordText(QString::fromLatin1(key), QStringLiteral("(needs 100,000 rows)"));
         return;
     }
@@ -102,6 +141,11 @@ void benchReports(BenchContext& ctx)
     delete open;
     runMarking(*ctx.db, [&] { clearSightingMarks(*ctx.db); });
     ctx.recordMs(QStringLiteral("report.world"), world, QStringLiteral("[%1 pages]").arg(pages));
+
+    summaryShow(ctx, QStringLiteral("report.summary.world"), {RegionKind::World, QString(), std::nullopt});
+    summaryShow(ctx, QStringLiteral("report.summary.nam"), {RegionKind::UsaCanada, QString(), std::nullopt});
+    summaryShow(ctx, QStringLiteral("report.summary.country"), {RegionKind::Country, QStringLiteral("USA"), std::nullopt});
+    summaryShow(ctx, QStringLiteral("report.summary.worldyear"), {RegionKind::World, QString(), 2010});
 
     const std::shared_ptr<ReportData> data = prepared(ctx.folder, formula);
     const QString pdf = ctx.folder + QStringLiteral("bench.pdf");
