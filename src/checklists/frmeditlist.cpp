@@ -94,8 +94,9 @@ void FrmEditList::buildControls()
     lstName->setUniformItemSizes(true);   // keeps 11,000 names quick to lay out
     lstName->setEnabled(false);
 
-    auto* regionFrame = new QGroupBox(QStringLiteral("Region"), this);
-    // Access keys are those the buttons (O, A, R, D, P, H, C) leave free.
+    auto* regionFrame = new QGroupBox(QStringLiteral("Re&gion"), this);
+    // Access keys are those the buttons (O, A, R, D, P, H, C) leave free; the status
+    // frame holds nothing to go to, so it has none.
     auto* select = new QLabel(QStringLiteral("&Select a Checklist"), regionFrame);
     select->setFont(bold);
     cmbRegion = new QComboBox(regionFrame);

@@ -49,7 +49,7 @@ FrmLife::FrmLife(QWidget* parent)
         listTypeFrame(this, QStringLiteral("&Life List"), QStringLiteral("&Year List"), optType, txtDate);
 
     m_sorts = new QButtonGroup(this);
-    auto* sortFrame = new QGroupBox(QStringLiteral("Sort"));
+    auto* sortFrame = new QGroupBox(QStringLiteral("Sor&t"));
     sortFrame->setObjectName(QStringLiteral("fraSort"));
     auto* sortLayout = new QVBoxLayout(sortFrame);
     optSort[2] = optionButton(QStringLiteral("optSort"), 2, QStringLiteral("Chec&klist Order"), m_sorts);
@@ -59,7 +59,7 @@ FrmLife::FrmLife(QWidget* parent)
         sortLayout->addWidget(optSort[index]);
 
     auto* views = new QButtonGroup(this);
-    auto* viewFrame = new QGroupBox(QStringLiteral("View"));
+    auto* viewFrame = new QGroupBox(QStringLiteral("Vie&w"));
     viewFrame->setObjectName(QStringLiteral("fraView"));
     auto* viewLayout = new QVBoxLayout(viewFrame);
     optView[0] = optionButton(QStringLiteral("optView"), 0, QStringLiteral("Show F&irst Sighting"), views);

@@ -83,11 +83,12 @@ QRadioButton* optionButton(const QString& name, int index, const QString& captio
 
 QGroupBox* regionFrame(QButtonGroup* group, std::array<QRadioButton*, 5>& options, QListWidget*& list)
 {
-    auto* frame = new QGroupBox(QStringLiteral("Region"));
+    auto* frame = new QGroupBox(QStringLiteral("Re&gion"));
     frame->setObjectName(QStringLiteral("fraRegion"));
     // The region options' keys are the statistics window's too; with the list types' (L, Y),
-    // the sorts' and views' (K, A, M, I, B) and the buttons' (S, C) each window's own. Tab
-    // goes on from the option to the list.
+    // the sorts' and views' (K, A, M, I, B) and the buttons' (S, C) each window's own; the
+    // frames' (G, P, T, W) take the focus to their checked option. Tab goes on from the
+    // option to the list.
     auto* optionColumn = new QVBoxLayout;
     const std::array<std::pair<RegionKind, QString>, 5> regions = {{
         {RegionKind::World, QStringLiteral("W&orld")},
@@ -118,7 +119,7 @@ QGroupBox* listTypeFrame(QWidget* window, const QString& lifeCaption, const QStr
                          std::array<QRadioButton*, 2>& options, QLineEdit*& yearBox)
 {
     auto* group = new QButtonGroup(window);
-    auto* frame = new QGroupBox(QStringLiteral("List Type"));
+    auto* frame = new QGroupBox(QStringLiteral("List Ty&pe"));
     frame->setObjectName(QStringLiteral("fraType"));
     options[0] = optionButton(QStringLiteral("optType"), 0, lifeCaption, group);
     options[1] = optionButton(QStringLiteral("optType"), 1, yearCaption, group);

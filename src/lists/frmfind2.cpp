@@ -53,11 +53,11 @@ void FrmFind2::buildControls()
         b->setAutoDefault(false);
     cmdOK->setDefault(true);
 
-    auto* chooseFrame = new QGroupBox(QStringLiteral("Choose Name"), this);
+    auto* chooseFrame = new QGroupBox(QStringLiteral("C&hoose Name"), this);
     auto* chooseLayout = new QVBoxLayout(chooseFrame);
     chooseLayout->addWidget(lstName);
 
-    auto* searchFrame = new QGroupBox(QStringLiteral("Search for"), this);
+    auto* searchFrame = new QGroupBox(QStringLiteral("&Search for"), this);
     auto* searchLayout = new QVBoxLayout(searchFrame);
     auto* prompt = new QLabel(QStringLiteral("Enter &Partial Name"), searchFrame);
     prompt->setBuddy(txtName);

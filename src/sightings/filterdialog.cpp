@@ -98,7 +98,7 @@ FilterDialog::FilterDialog(ReportObject& sightingReport, QWidget* parent)
 
 QWidget* FilterDialog::buildConditions()
 {
-    QGroupBox* box = frame(QStringLiteral("Filter Expression"), this);
+    QGroupBox* box = frame(QStringLiteral("Filter E&xpression"), this);
     auto* grid = new QGridLayout(box);
     // The column headings lead to the first row; their keys are those the buttons (A, R,
     // C) leave free.
@@ -143,7 +143,7 @@ QWidget* FilterDialog::buildConditions()
 
 QWidget* FilterDialog::buildSortOrder()
 {
-    QGroupBox* box = frame(QStringLiteral("Sort Order"), this);
+    QGroupBox* box = frame(QStringLiteral("S&ort Order"), this);
     auto* grid = new QGridLayout(box);
     for (int k = 0; k < 4; ++k) {
         auto* heading = new QLabel(QStringLiteral("Field&") + QString::number(k + 1), box);

@@ -66,7 +66,7 @@ void FrmFind::buildControls()
     QFont plain = font();
     plain.setBold(false);
 
-    QGroupBox* chooseFrame = boldGroup(QStringLiteral("Choose Name"), QStringLiteral("Frame1"), this);
+    QGroupBox* chooseFrame = boldGroup(QStringLiteral("Ch&oose Name"), QStringLiteral("Frame1"), this);
     lstName = plainChild(new QListWidget(chooseFrame), plain);
     lstName->setObjectName(QStringLiteral("lstName"));
     lstName->setAccessibleName(QStringLiteral("Choose Name"));
@@ -76,7 +76,7 @@ void FrmFind::buildControls()
                                      twipsToPixelsY(120));
     chooseLayout->addWidget(lstName);
 
-    QGroupBox* searchFrame = boldGroup(QStringLiteral("Name Search"), QStringLiteral("Frame2"), this);
+    QGroupBox* searchFrame = boldGroup(QStringLiteral("Name &Search"), QStringLiteral("Frame2"), this);
     auto* prompt = plainChild(new QLabel(QStringLiteral("Enter &Partial Name"), searchFrame), plain);
     prompt->setObjectName(QStringLiteral("Label1"));
     txtName = plainChild(new QLineEdit(searchFrame), plain);

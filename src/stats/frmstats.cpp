@@ -164,7 +164,7 @@ FrmStats::FrmStats(QWidget* parent)
 
 QWidget* FrmStats::buildRegionFrame()
 {
-    auto* frame = new QGroupBox(QStringLiteral("Region"));
+    auto* frame = new QGroupBox(QStringLiteral("Reg&ion"));
     frame->setObjectName(QStringLiteral("fraRegion"));
     m_regions = new QButtonGroup(this);
     const std::array<std::pair<RegionKind, const char*>, 5> kinds = {{
@@ -196,6 +196,7 @@ QWidget* FrmStats::buildRegionFrame()
 
 QWidget* FrmStats::buildTotalsFrame()
 {
+    // No access key: the table takes no focus, so there is nothing for one to go to.
     auto* frame = new QGroupBox(QStringLiteral("Totals"));
     frame->setObjectName(QStringLiteral("fraTotals"));
     grdTotals = new QTableWidget(0, 2);

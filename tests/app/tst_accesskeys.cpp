@@ -1,6 +1,6 @@
 // Every window the program opens, walked as a keyboard and screen-reader user meets it:
-// no two controls of a window share an access key, each caption's key takes the focus
-// to its field, and every glyph-only button and uncaptioned field has a name a screen
+// no two controls of a window share an access key, each caption's and group box's key
+// takes the focus to its field, and every glyph-only button and uncaptioned field has a name a screen
 // reader can say.
 #include "app/frmabout.h"
 #include "app/frmmain.h"
@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
 #include <map>
@@ -191,6 +192,22 @@ void focusAwayFrom(QWidget* window, QWidget* field)
                 return;
         }
     }
+}
+
+// Where a group box's key takes the focus: its checked option, else its first field, else
+// nowhere (a box of read-only text has no key).
+QWidget* firstFieldOf(QGroupBox* group)
+{
+    QWidget* first = nullptr;
+    for (QWidget* w = group->nextInFocusChain(); w != group; w = w->nextInFocusChain()) {
+        if (!group->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(group))
+            continue;
+        if (auto* option = qobject_cast<QRadioButton*>(w); option && option->isChecked())
+            return option;
+        if (!first)
+            first = w;
+    }
+    return first;
 }
 
 } // namespace
@@ -355,6 +372,25 @@ void TestAccessKeys::windowsKeysAndNames()
         QVERIFY2(focus && (focus == field || field->isAncestorOf(focus)),
                  qPrintable(QStringLiteral("%1 leads to %2").arg(describe(label, label->text()),
                                                                  focus ? focus->objectName() : QStringLiteral("nothing"))));
+    }
+
+    // Each group box with a field has a key; it takes the focus into the box, to the checked
+    // option or first field (or back to the field the box last had).
+    for (QGroupBox* group : own<QGroupBox>(w)) {
+        const QKeySequence key = QKeySequence::mnemonic(group->title());
+        QWidget* first = firstFieldOf(group);
+        QVERIFY2(!first == key.isEmpty(), qPrintable(describe(group, group->title()) + (first ? QStringLiteral(" has no key")
+                                                                                             : QStringLiteral(" has a key but no field"))));
+        if (!first || !group->isVisibleTo(w))
+            continue;
+        focusAwayFrom(w, group);
+        QWidget* last = group->focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), key[0].key(), key[0].keyboardModifiers());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && (focus == first || (last && focus == last)),
+                 qPrintable(QStringLiteral("%1 leads to %2, not %3").arg(describe(group, group->title()),
+                                                                        focus ? focus->objectName() : QStringLiteral("nothing"),
+                                                                        first->objectName())));
     }
     QVERIFY2(m_prompts->prompts.isEmpty(), qPrintable(m_prompts->texts().join(u'\n')));
 }

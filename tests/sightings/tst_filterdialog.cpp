@@ -114,7 +114,7 @@ void TestFilterDialog::window()
 
     QStringList frames;
     for (const QGroupBox* g : d.findChildren<QGroupBox*>())
-        frames.append(g->title());
+        frames.append(withoutAccessKeys(g->title()));
     QCOMPARE(frames, (QStringList{"Filter Expression", "Sort Order"}));
     QStringList labels;
     for (const QLabel* l : d.findChildren<QLabel*>())
