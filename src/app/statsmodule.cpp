@@ -3,11 +3,9 @@
 #include "stats/statsmodule/statsmodule.h"
 
 #include "data/errors.h"
+#include "data/programmodule.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 
 namespace {
 
@@ -17,27 +15,16 @@ struct StatsModule {
 };
 
 // In the library folder beside the program's, as the print module.
-QString moduleFile()
-{
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" SORVI_STATS_MODULE_DIR "/")
-                           + QStringLiteral(SORVI_STATS_MODULE_FILE));
-}
-
 const StatsModule& module()
 {
     static StatsModule loaded;
     if (loaded.makeWindow)
         return loaded;
-    const QString file = moduleFile();
-    if (!QFileInfo::exists(file))
-        throw SorviError(ErrFileNotFound, QStringLiteral("The statistics window is not available: '%1' is missing.")
-                                              .arg(QDir::toNativeSeparators(file)));
-    QLibrary library(file);
-    const auto makeWindow = reinterpret_cast<SorviStatsWindowFunction>(library.resolve(kStatsWindowFunctionName));
-    if (!makeWindow)
-        throw SorviError(ErrCannotOpen, QStringLiteral("The statistics window is not available: %1").arg(library.errorString()));
-    // Kept loaded for the rest of the run: QLibrary unloads only on unload().
-    loaded = {library.fileName(), makeWindow};
+    const ProgramModule library =
+        loadProgramModule(QStringLiteral(SORVI_STATS_MODULE_DIR), QStringLiteral(SORVI_STATS_MODULE_FILE),
+                          {QLatin1String(kStatsWindowFunctionName)}, QStringLiteral("The statistics window"),
+                          ErrFileNotFound, ErrCannotOpen);
+    loaded = {library.file, reinterpret_cast<SorviStatsWindowFunction>(library.functions[0])};
     return loaded;
 }
 
