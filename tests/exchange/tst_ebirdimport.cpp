@@ -85,6 +85,8 @@ private slots:
     void cancelledImportWritesNothing();
     void undoLastImport();
     void changedSightingKeepsItsImport();
+    void deletedSightingsLeaveNoChecklist();
+    void upgradeRemovesOrphanChecklists();
     void roundTripThroughExport();
     void badFiles_data();
     void badFiles();
@@ -400,6 +402,65 @@ void TestEbirdImport::changedSightingKeepsItsImport()
     QCOMPARE(counts(f), expected);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Sighting_ID = ?1"), {old}), 1);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings WHERE Sighting_ID = ?1"), {moved}), 0);
+}
+
+// A checklist stays while a sighting shows it; the last one deleted takes it away, and the
+// deleted sightings' keys, still kept, name no checklist that a later import could reuse.
+void TestEbirdImport::deletedSightingsLeaveNoChecklist()
+{
+    TestAppFolder f;
+    prepareEbirdDatabase(f.db());
+    runEbirdImport(f.db(), plan(f.db(), ebirdFixture()));
+    const int checklists = f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdChecklists"));
+    const int biggest = f.count(QStringLiteral("SELECT Checklist_ID FROM EbirdObservations GROUP BY Checklist_ID "
+                                               "ORDER BY COUNT(*) DESC, Checklist_ID LIMIT 1"));
+    const QStringList sightings = f.column(QStringLiteral("SELECT Sighting_ID FROM EbirdObservations WHERE Checklist_ID = ?1 "
+                                                          "ORDER BY Sighting_ID"), {biggest});
+    QVERIFY(sightings.size() >= 3);
+    QTemporaryDir dir;
+    const QString upload = dir.filePath(QStringLiteral("upload.csv"));
+    const int exported = exportEbirdRecords(f.db(), upload);
+    const QString place = f.scalar(QStringLiteral("SELECT Location FROM EbirdChecklists WHERE Checklist_ID = ?1"), {biggest}).toString();
+
+    f.exec(QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID IN (SELECT Sighting_ID FROM EbirdObservations "
+                          "WHERE Checklist_ID = ?1 AND Sighting_ID <> ?2)"), {biggest, sightings.last()});
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdChecklists")), checklists);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT Location FROM EbirdRecords WHERE Sighting_ID = ?1"), {sightings.last()}).toString(), place);
+
+    f.exec(QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID = ?1"), {sightings.last()});
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdChecklists")), checklists - 1);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdObservations WHERE Checklist_ID = ?1"), {biggest}), 0);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdChecklists c WHERE NOT EXISTS (SELECT 1 FROM EbirdRecords r "
+                                    "JOIN EbirdObservations o USING (Sighting_ID) WHERE o.Checklist_ID = c.Checklist_ID)")), 0);
+
+    // The deleted stay deleted, the rest export with their checklists and undo takes them all.
+    QCOMPARE(plan(f.db(), ebirdFixture()).alreadyImported, 142);
+    QCOMPARE(exportEbirdRecords(f.db(), upload), exported - int(sightings.size()));
+    QCOMPARE(undoLastEbirdImport(f.db()).sightings, 142 - int(sightings.size()));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdChecklists")), 0);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdObservations")), 0);
+}
+
+// A file whose deletes left checklists behind loses them when it is upgraded.
+void TestEbirdImport::upgradeRemovesOrphanChecklists()
+{
+    TestAppFolder f;
+    prepareEbirdDatabase(f.db());
+    runEbirdImport(f.db(), plan(f.db(), ebirdFixture()));
+    const int checklists = f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdChecklists"));
+    f.exec(QStringLiteral("DROP TRIGGER SightingsDeleteEbird"));
+    f.exec(QStringLiteral("DROP INDEX EbirdObservationsByChecklist"));
+    f.exec(QStringLiteral("CREATE TRIGGER SightingsDeleteEbird AFTER DELETE ON Sightings BEGIN "
+                          "UPDATE EbirdObservations SET Sighting_ID = NULL, Count = NULL WHERE Sighting_ID = old.Sighting_ID; END"));
+    f.exec(QStringLiteral("PRAGMA user_version = 9"));
+    f.exec(QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID IN (SELECT Sighting_ID FROM EbirdObservations "
+                          "WHERE Checklist_ID = (SELECT MIN(Checklist_ID) FROM EbirdChecklists))"));
+    const QStringList records = everyRecord(f);
+
+    Schema::upgrade(f.db());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdChecklists")), checklists - 1);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdObservations WHERE Sighting_ID IS NULL AND Checklist_ID IS NOT NULL")), 0);
+    QCOMPARE(everyRecord(f), records);
 }
 
 void TestEbirdImport::roundTripThroughExport()
