@@ -41,7 +41,7 @@ bool isUnusableFile(int number)
 std::shared_ptr<DatabaseLock> lockFor(const QString& path)
 {
     const std::shared_ptr<DatabaseLock>& held = appState().databaseLock;
-    if (held && held->isLocked() && held->lockPath() == path + QStringLiteral(".lock"))
+    if (held && held->isLocked() && held->lockPath() == DatabaseLock::lockPathFor(path))
         return held;
     return std::make_shared<DatabaseLock>(path);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArrayList>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -78,11 +79,28 @@ QByteArray readAll(int fd)
     return text;
 }
 
+// The one name of the file, however it was reached (a link, "..", a relative path), so
+// that every route to it meets at one lock. A file not made yet is named by its folder.
+QString canonicalPath(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = file.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? file.absoluteFilePath() : folder + u'/' + file.fileName();
+}
+
 } // namespace
 
 DatabaseLock::DatabaseLock(const QString& databasePath)
-    : m_lockPath(databasePath + QStringLiteral(".lock"))
+    : m_lockPath(lockPathFor(databasePath))
 {
+}
+
+QString DatabaseLock::lockPathFor(const QString& databasePath)
+{
+    return canonicalPath(databasePath) + QStringLiteral(".lock");
 }
 
 DatabaseLock::~DatabaseLock()

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// "One writer at a time": a lock file beside the database ("Master.mdb.lock") that holds
+// "One writer at a time": a lock file beside the database ("Master.mdb.lock", named from
+// the file's canonical path, so a link or another relative path finds the same lock) that holds
 // the process id, program name and host of the Sorvi that writes it (the lines QLockFile
 // writes, so either kind of lock is recognised by the other), with an flock held on it for
 // the session. A lock whose flock is free and whose holder is gone (a crash, a restart) is
@@ -22,6 +23,7 @@ public:
     bool tryLock();
     bool isLocked() const { return m_fd >= 0; }
     QString lockPath() const { return m_lockPath; }
+    static QString lockPathFor(const QString& databasePath);
     // After tryLock() failed: true when a live process holds the lock, false when the lock
     // file could not be written at all (no such folder, a read-only one).
     bool heldByAnother() const { return m_heldByAnother; }

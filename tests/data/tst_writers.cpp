@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -47,6 +48,8 @@ class TstWriters : public QObject {
     Q_OBJECT
 private slots:
     void secondLockIsRefusedUntilReleased();
+    void lockIsTheFilesWhateverPathNamesIt_data();
+    void lockIsTheFilesWhateverPathNamesIt();
     void lockLeftBehindIsJudged_data();
     void lockLeftBehindIsJudged();
     void lockOfQtsKindIsRecognised();
@@ -81,6 +84,36 @@ void TstWriters::secondLockIsRefusedUntilReleased()
     DatabaseLock nowhere(app.folder() + QStringLiteral("missing/Master.mdb"));
     QVERIFY(!nowhere.tryLock());
     QVERIFY(!nowhere.heldByAnother());
+}
+
+// Two paths to one file (a link, a detour through another folder) must meet at one lock.
+void TstWriters::lockIsTheFilesWhateverPathNamesIt_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("link to the file") << QStringLiteral("link.mdb");
+    QTest::newRow("link to the folder") << QStringLiteral("linked/Master.mdb");
+    QTest::newRow("detour") << QStringLiteral("real/../Master.mdb");
+    QTest::newRow("relative") << QStringLiteral("RELATIVE");
+}
+
+void TstWriters::lockIsTheFilesWhateverPathNamesIt()
+{
+    QFETCH(QString, route);
+    TestAppFolder app;
+    QVERIFY(QFile::link(app.databasePath(), app.folder() + QStringLiteral("link.mdb")));
+    QVERIFY(QDir(app.folder()).mkdir(QStringLiteral("real")));
+    QVERIFY(QFile::link(app.folder(), app.folder() + QStringLiteral("linked")));
+    const QString other = route == QStringLiteral("RELATIVE") ? QDir::current().relativeFilePath(app.databasePath())
+                                                             : app.folder() + route;
+
+    DatabaseLock sorvi(app.databasePath());
+    QVERIFY(sorvi.tryLock());
+    DatabaseLock second(other);
+    QVERIFY2(!second.tryLock(), qPrintable(second.lockPath()));
+    QVERIFY(second.heldByAnother());
+    QCOMPARE(second.lockPath(), sorvi.lockPath());
+    QCOMPARE(QDir(app.folder()).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::System),
+             QStringList{QStringLiteral("Master.mdb.lock")});
 }
 
 void TstWriters::lockLeftBehindIsJudged_data()

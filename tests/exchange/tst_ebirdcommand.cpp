@@ -149,6 +149,23 @@ private slots:
         }
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings")), before);
     }
+
+    // The same file reached through a link is the same file: Sorvi's lock keeps it out too.
+    void linkToALockedFileWaits()
+    {
+        TestAppFolder f;
+        prepareEbirdDatabase(f.db());
+        const int before = f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings"));
+        const QString link = f.folder() + QStringLiteral("link.mdb");
+        QVERIFY(QFile::link(f.databasePath(), link));
+
+        DatabaseLock sorvi(f.databasePath());
+        QVERIFY(sorvi.tryLock());
+        const Run held = sorviImport({QStringLiteral("--db"), link, QStringLiteral("--ebird"), ebirdFixture()});
+        QCOMPARE(held.exitCode, 1);
+        QVERIFY2(held.err.contains(QStringLiteral("is open for changes in Sorvi or another import (")), qPrintable(held.err));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings")), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEbirdCommand)
