@@ -308,7 +308,11 @@ void ReportLayout::sizeColumns()
         }
         const double heading = m_bold.width(col.heading);
         natural[c] = std::max(content, heading) * Slack + 2 * CellPad;
-        minimum[c] = std::min(natural[c], std::max(longestWord(col.heading, m_bold), BoxSide) * Slack + 2 * CellPad);
+        // Dates and numbers are never broken over lines: the names beside them wrap instead.
+        const bool whole = col.value == TemplateColumn::Value::ReportNumber || col.value == TemplateColumn::Value::GroupNumber
+                        || (col.value == TemplateColumn::Value::Field && col.format == TemplateColumn::Format::Date);
+        const double unbroken = whole ? std::max(content, longestWord(col.heading, m_bold)) : std::max(longestWord(col.heading, m_bold), BoxSide);
+        minimum[c] = std::min(natural[c], unbroken * Slack + 2 * CellPad);
     }
     const std::vector<double> width = fitWidths(natural, minimum, share, lineWidth());
     m_colX.assign(1, MarginX);

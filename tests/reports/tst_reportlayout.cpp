@@ -37,6 +37,7 @@ private slots:
     void longValuesShowWhole_data();
     void longValuesShowWhole();
     void shortColumnsStayOnOneLine();
+    void datesStayWholeWhereTheLineIsFull();
     void datesInTheLocalesForm_data();
     void datesInTheLocalesForm();
 };
@@ -112,6 +113,31 @@ void TestReportLayout::shortColumnsStayOnOneLine()
         const QString text = QString::fromUtf8(value);
         QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(text); }),
                  qPrintable(text + QStringLiteral(" not on one line in: ") + lines.join(QLatin1Char('\n')).left(2000)));
+    }
+}
+
+// A line too narrow for every value wraps the names, never a date: a date column squeezed
+// below its widest date broke a date over two lines in a row whose site wrapped, and ran
+// it into the site in a row whose site did not.
+void TestReportLayout::datesStayWholeWhereTheLineIsFull()
+{
+    TestAppFolder app;
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T', Date = '2025-10-26', Site = 'Holloways Beach ( -16.851004, 145.73002 )', "
+                            "State = 'Australian Capital Territory', Country = 'Indonesia' WHERE Sighting_ID = 1"));
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T', Date = '2025-11-28', Site = 'Arambol Beach', State = 'Goa', "
+                            "Country = 'India' WHERE Sighting_ID = 5"));
+    app.exec(QStringLiteral("UPDATE RegionData SET Name = 'Grey-cheeked Green Pigeon' WHERE Bird_ID = (SELECT Bird_ID FROM Sightings "
+                            "WHERE Sighting_ID = 1)"));
+    app.exec(QStringLiteral("INSERT OR REPLACE INTO Taxa (Bird_ID, ScientificName) SELECT Bird_ID, 'Phaenicophaeus viridirostris' "
+                            "FROM Sightings WHERE Sighting_ID IN (1, 5)"));
+    ReportSettings s;
+    s.reportFileName = app.folder() + QStringLiteral("World.rpt");
+    s.selectionFormula = QStringLiteral("{AllSightings.Mark} = 'T'");
+    const QStringList lines = pageTexts(prepareReport(s, Database::open(app.databasePath())), 0);
+    for (const QDate date : {QDate(2025, 10, 26), QDate(2025, 11, 28)}) {
+        const QRegularExpression whole(QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(reportDate(date, QLocale()))));
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return whole.match(line).hasMatch(); }),
+                 qPrintable(date.toString(Qt::ISODate) + QStringLiteral(" not whole in: ") + lines.join(QLatin1Char('\n')).left(2000)));
     }
 }
 
