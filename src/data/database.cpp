@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "engine.h"
 #include "errors.h"
 #include "recordset_p.h"
 #include "sqltext.h"
@@ -72,6 +73,7 @@ std::shared_ptr<Database> Database::open(const QString& path, OpenMode mode)
     std::shared_ptr<Database> db(new Database(file));
     db->m_readOnly = readOnly;
     const QByteArray name = file.toUtf8();
+    prepareEngine();
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(name.constData(), &db->m_db, flags, nullptr);
     if (rc != SQLITE_OK)
@@ -100,6 +102,7 @@ std::unique_ptr<Database> Database::openReader(const QString& path)
     std::unique_ptr<Database> db(new Database(path));
     db->m_readOnly = true;
     db->m_shared = false;
+    prepareEngine();
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db->m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         db->raise(rc);

@@ -2,59 +2,12 @@
 
 #include "database.h"
 #include "errors.h"
+#include "readahead.h"
 #include "statement.h"
 
-#include <QFile>
 #include <QObject>
 #include <QScopeGuard>
-#include <algorithm>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <sqlite3.h>
-#include <unistd.h>
-
-namespace {
-
-// True when nine in ten of the file's pages are in the page cache already.
-bool mostlyCached(int fd)
-{
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size <= 0)
-        return false;
-    const size_t size = size_t(info.st_size);
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED)
-        return false;
-    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> resident((size + page - 1) / page);
-    const bool known = ::mincore(map, size, resident.data()) == 0;
-    ::munmap(map, size);
-    const auto cached = std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
-    return known && size_t(cached) * 10 >= resident.size() * 9;
-}
-
-// An index read in key order visits its pages all over the file: after a restart each
-// is a wait for the disk. Reading the whole file through beside it turns that into one
-// stream, many times faster; a file already cached costs a copy on another core. Seeks
-// wait behind the stream, so a read that seeks first starts it after them.
-void readAhead(const QString& path, const std::atomic<bool>& stop)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (mostlyCached(fd)) {
-        ::close(fd);
-        return;
-    }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::vector<char> buffer(1 << 20);
-    while (!stop && ::read(fd, buffer.data(), buffer.size()) > 0) {
-    }
-    ::close(fd);
-}
-
-} // namespace
 
 KeysetReader::KeysetReader(Database& database, const SqlQuery& lastRow, int origins,
                            ReadAll readAll, std::function<void()> arrived)
@@ -125,9 +78,9 @@ KeyRows KeysetReader::run(const QString& path, const SqlQuery& lastRow, int orig
             if (ahead.joinable())
                 ahead.join();
         });
-        KeyRows all = readAll(*reader, m_stop, [&] {
+        KeyRows all = readAll(*reader, m_stop, [&](const std::vector<qint64>& trees) {
             if (!ahead.joinable())
-                ahead = std::thread([&] { readAhead(path, done); });
+                ahead = std::thread([&, trees] { trees.empty() ? readFileAhead(path, done) : readTreesAhead(path, trees, done); });
         });
         transaction.commit();
         return all;

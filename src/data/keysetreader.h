@@ -24,16 +24,20 @@ struct KeyRows {
 // Reads a keyset behind the window: on a thread of its own, through a read-only
 // connection of its own, in one read transaction. First the keys of one row (lastRow:
 // a query whose first row is the set's last), then the whole keyset (readAll, given that
-// connection, a flag set when the read is to stop, and a call that has the file read
-// through beside it: for one read in index order). Both come from the same state of the
-// file, so the row is the keyset's last.
+// connection, a flag set when the read is to stop, and a ReadAhead). Both come from the
+// same state of the file, so the row is the keyset's last.
 //
 // The constructor returns once that one row is known (its keys, or none for an empty
 // set); a failure up to then is thrown. arrived is called on the constructing thread's
 // event loop when the whole keyset is there. The destructor stops the read and waits.
 class KeysetReader {
 public:
-    using ReadAll = std::function<KeyRows(Database&, const std::atomic<bool>& stop, const std::function<void()>& readAhead)>;
+    // Has the file read from disk beside the read, once: the pages of the b-trees with
+    // these root pages, or with none the whole file. An index read in key order visits its
+    // pages all over the file: after a restart each would be a wait for the disk. Seeks wait
+    // behind it, so a read that seeks first calls it after them.
+    using ReadAhead = std::function<void(const std::vector<qint64>& trees)>;
+    using ReadAll = std::function<KeyRows(Database&, const std::atomic<bool>& stop, const ReadAhead& readAhead)>;
 
     // database: the program's connection to the file, whose writes wait for this read.
     KeysetReader(Database& database, const SqlQuery& lastRow, int origins,

@@ -1,5 +1,6 @@
 #include "parallelscan.h"
 
+#include "engine.h"
 #include "errors.h"
 #include "statement.h"
 #include "textfold.h"
@@ -26,6 +27,7 @@ int ScanRow::bytes(int column) const
 
 int openScanConnection(const QString& path, sqlite3** db, ScanPages pages)
 {
+    prepareEngine();
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK && !registerTextFunctions(*db))
         rc = SQLITE_ERROR;

@@ -373,7 +373,7 @@ QString Dynaset::keysetText(const KeysetSource& keyset) const
 }
 
 std::optional<KeyRows> Dynaset::readKeysetInSlices(Database& db, const std::atomic<bool>& stop,
-                                                   const std::function<void()>& readAhead) const
+                                                   const KeysetReader::ReadAhead& readAhead) const
 {
     if (!m_sliceOrder)
         return std::nullopt;
@@ -562,10 +562,10 @@ bool Dynaset::openOnLastRow()
     try {
         reader = std::make_unique<KeysetReader>(
             *m_db, lastRow, int(m_origins.size()),
-            [this](Database& db, const std::atomic<bool>& stop, const std::function<void()>& readAhead) {
+            [this](Database& db, const std::atomic<bool>& stop, const KeysetReader::ReadAhead& readAhead) {
                 if (std::optional<KeyRows> sliced = readKeysetInSlices(db, stop, readAhead))
                     return std::move(*sliced);
-                readAhead();
+                readAhead({});
                 return readKeyset(db, true);
             },
             [this] { rowsArrived(); });

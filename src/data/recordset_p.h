@@ -95,7 +95,7 @@ private:
     QString keysetText(const KeysetSource& keyset) const;
     std::optional<SliceOrder> sliceOrder(const QString& term, bool descending, int origin) const;
     std::optional<KeyRows> readKeysetInSlices(Database& db, const std::atomic<bool>& stop,
-                                              const std::function<void()>& readAhead) const;
+                                              const KeysetReader::ReadAhead& readAhead) const;
     bool joinsOnIntegers(Database& db, int fromOrigin, const QString& column, int toOrigin) const;
     std::optional<QStringList> valuesWithoutRow(Database& db, int fromOrigin, const QString& column, int toOrigin) const;
     // knownLong: the set is known to be long, so leaving out a join is tried before any row.

@@ -6,6 +6,7 @@
 #include "sqltext.h"
 #include "statement.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -65,6 +66,33 @@ bool readsIndexRanges(Database& db, const QString& text, const QVariantList& par
         searches = searches || detail.startsWith(QLatin1String("SEARCH"));
     }
     return searches;
+}
+
+// The root pages of the indexes the statements read, when they read nothing else (each a
+// covering index); none when one reads a table as well.
+std::vector<qint64> coveringIndexes(Database& db, const std::vector<SqlQuery>& statements)
+{
+    static const QRegularExpression covering(QStringLiteral("^(?:SEARCH|SCAN) \\S+(?: AS \\S+)? USING COVERING INDEX (\\S+)"));
+    std::vector<qint64> roots;
+    for (const SqlQuery& statement : statements) {
+        Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + statement.text, statement.parameters);
+        while (plan.next()) {
+            const QString detail = plan.value(3).toString();
+            if (!detail.startsWith(QLatin1String("SEARCH")) && !detail.startsWith(QLatin1String("SCAN")))
+                continue;
+            const QRegularExpressionMatch index = covering.match(detail);
+            if (!index.hasMatch())
+                return {};
+            Statement root(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'index' AND name = ?1"),
+                           {index.captured(1)});
+            if (!root.next())
+                return {};
+            roots.push_back(root.value(0).toLongLong());
+        }
+    }
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    return roots;
 }
 
 // Runs work(i) for each i below count, each on a thread of its own, and waits for them.
@@ -232,11 +260,12 @@ std::vector<Slice> cut(const KeysetOrder& order, const std::vector<Bound>& point
 } // namespace
 
 std::optional<KeyRows> readKeysetInSlices(Database& reader, const KeysetOrder& order, int slices,
-                                          const std::atomic<bool>& stop, const std::function<void()>& readAhead)
+                                          const std::atomic<bool>& stop, const KeysetReader::ReadAhead& readAhead)
 {
     if (slices < 2 || sqlite3_get_autocommit(reader.handle()))
         return std::nullopt;
     std::vector<Bound> points;
+    std::vector<qint64> trees;
     try {
         // In a write-ahead log each connection reads the state of its own first read.
         Statement mode(reader, QStringLiteral("PRAGMA journal_mode"));
@@ -245,9 +274,10 @@ std::optional<KeyRows> readKeysetInSlices(Database& reader, const KeysetOrder& o
         const QVariantList planned = order.parameters + QVariantList(4);
         const QString between = keysetText(order, {QStringLiteral("(__slice, %1) >= (?, ?)").arg(keyName(order.keyOrigin)),
                                                    QStringLiteral("(__slice, %1) < (?, ?)").arg(keyName(order.keyOrigin))});
-        if (!readsIndexRanges(reader, between, planned) ||
-            !readsIndexRanges(reader, keysetText(order, {QStringLiteral("__slice IS NULL")}), order.parameters))
+        const QString nulls = keysetText(order, {QStringLiteral("__slice IS NULL")});
+        if (!readsIndexRanges(reader, between, planned) || !readsIndexRanges(reader, nulls, order.parameters))
             return std::nullopt;
+        trees = coveringIndexes(reader, {SqlQuery(between, planned), SqlQuery(nulls, order.parameters)});
         points = samples(reader, order, stop);
     } catch (const SorviError&) {
         return std::nullopt;
@@ -260,7 +290,7 @@ std::optional<KeyRows> readKeysetInSlices(Database& reader, const KeysetOrder& o
     std::vector<char> done(cuts.size(), 0);   // not vector<bool>: each thread writes its own
     const QString path = reader.path();
     if (readAhead)
-        readAhead();
+        readAhead(trees);
     if (!onThreads(cuts.size(), [&](size_t i) { done[i] = readSlice(path, cuts[i], order, stop, parts[i]); }) ||
         std::find(done.begin(), done.end(), 0) != done.end())
         return std::nullopt;

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QVariantList>
 #include <atomic>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,7 +44,8 @@ struct KeysetOrder {
 // rows to cut, or when a slice failed (a writer waiting for the file, a stop).
 //
 // readAhead, when given, is called once the bounds are known, just before the slices
-// read: it may have the file read through beside them (seeks would wait behind that).
+// read, with the root pages of the indexes the slices walk when they read nothing else
+// (none when they read the table too).
 std::optional<KeyRows> readKeysetInSlices(Database& reader, const KeysetOrder& order, int slices,
                                           const std::atomic<bool>& stop,
-                                          const std::function<void()>& readAhead = {});
+                                          const KeysetReader::ReadAhead& readAhead = {});

@@ -81,6 +81,8 @@ private slots:
     void nothingWhereItCannotCut_data();
     void nothingWhereItCannotCut();
     void oneStateWhileAWriterWorks();
+    void readAheadNamesTheIndexWalked_data();
+    void readAheadNamesTheIndexWalked();
 };
 
 void TestSlicedKeyset::sameKeysAsOneRead_data()
@@ -220,6 +222,37 @@ void TestSlicedKeyset::oneStateWhileAWriterWorks()
     sliced = readKeysetInSlices(*reader, order, kSlices, kGoOn);
     QVERIFY(sliced);
     QVERIFY(sliced->keys == after);
+}
+
+void TestSlicedKeyset::readAheadNamesTheIndexWalked_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("indexAlone");
+    QTest::newRow("the index holds every column read") << QString() << true;
+    QTest::newRow("a condition on a column of the table") << QStringLiteral("WHERE Note <> 'n7'") << false;
+}
+
+void TestSlicedKeyset::readAheadNamesTheIndexWalked()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, indexAlone);
+    TestAppFolder folder;
+    folder.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                               "INSERT INTO Sightings (Bird_ID, Date, Note) SELECT 1 + i % 12, date('1990-01-01', '+' || (i * 7919 % 900) || ' days'), 'n' || i FROM n"));
+    const KeysetOrder order = sightingsByDate(false, where);
+    const std::unique_ptr<Database> reader = Database::openReader(folder.databasePath());
+    Transaction transaction(*reader);
+    int calls = 0;
+    std::vector<qint64> trees;
+    const std::optional<KeyRows> sliced = readKeysetInSlices(*reader, order, kSlices, kGoOn, [&](const std::vector<qint64>& asked) {
+        ++calls;
+        trees = asked;
+    });
+    QVERIFY(sliced);
+    QVERIFY(sliced->keys == readInOne(*reader, order));
+    QCOMPARE(calls, 1);
+    const std::vector<qint64> index{folder.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Sightings_Date'")).toLongLong()};
+    QVERIFY(trees == (indexAlone ? index : std::vector<qint64>()));
 }
 
 QTEST_GUILESS_MAIN(TestSlicedKeyset)
