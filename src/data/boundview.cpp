@@ -67,6 +67,16 @@ void BoundView::restoreFields()
     showFields();
 }
 
+void BoundView::showReadOnlyFields()
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (!m_fields.at(i).readOnly)
+            continue;
+        m_shown[i] = shownText(m_fields.at(i));
+        m_fields.at(i).setText(m_shown.at(i));
+    }
+}
+
 void BoundView::setCaption(const QString& caption)
 {
     if (caption == m_caption)

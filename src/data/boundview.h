@@ -54,6 +54,9 @@ public:
 
     // Shows the current row again in the bound fields, dropping unsaved edits.
     void restoreFields();
+    // Shows the current row again in the read-only fields only (another window may have
+    // changed what they show); edits in the other fields stay.
+    void showReadOnlyFields();
     // True when a bound field's text differs from the current row.
     bool fieldsChanged() const;
     // Leaving the current row without moving (a re-query): validate is raised and the

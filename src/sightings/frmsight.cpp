@@ -270,6 +270,19 @@ void FrmSight::bindFields()
     }
     installFieldEntrySelection(txtDate);
     installFieldEntrySelection(txtNote);
+
+    // The bird's name comes from the names list, which another window may have changed
+    // meanwhile: it is read again whenever the keyboard comes back into this window.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (m_finished || !m_view.hasRecordSet() || !now || !isAncestorOf(now) || (old && isAncestorOf(old)))
+            return;
+        try {
+            m_view.showReadOnlyFields();
+        } catch (const std::exception&) {
+            // No message here: it would take the focus and come back to this. The name
+            // stays as it was, and the next command on the row says what is wrong.
+        }
+    });
 }
 
 void FrmSight::load()

@@ -3,6 +3,7 @@
 #include "app/windows.h"
 #include "common/appstate.h"
 #include "data/recordset.h"
+#include "lists/frmname.h"
 #include "sightings/frmsight.h"
 #include "stats/frmstats.h"
 #include "stats/statschartview.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -85,6 +87,37 @@ private slots:
         QTRY_VERIFY(!frame);
         QVERIFY(pick->findText(name) >= 0);
         QVERIFY(m_prompts->prompts.isEmpty());
+    }
+
+    // A bird renamed in the names list goes by its new name in the sighting window once
+    // that is in use again; what was typed there meanwhile stays.
+    void renamedBirdShowsInSightingWindow()
+    {
+        auto* sight = qobject_cast<FrmSight*>(show(AppWindow::Sight));
+        QVERIFY(sight);
+        auto* species = sight->findChild<QLabel*>(QStringLiteral("Label1_9"));
+        const QString name = species->text();
+        QVERIFY(!name.isEmpty());
+        auto* note = sight->findChild<QLineEdit*>(QStringLiteral("txtNote"));
+        note->setFocus();
+        note->selectAll();
+        QTest::keyClicks(note, "two at the pond");
+
+        auto* names = qobject_cast<FrmName*>(show(AppWindow::Names));
+        QVERIFY(names);
+        QVERIFY(names->moveToName(name));
+        names->txtFields[2]->setFocus();
+        names->txtFields[2]->selectAll();
+        QTest::keyClicks(names->txtFields[2], "Renamed Wiring Bird");
+        QTest::mouseClick(names->cmdUpdate, Qt::LeftButton);
+        QVERIFY2(m_prompts->prompts.isEmpty(), qPrintable(m_prompts->texts().join(u'|')));
+        QCOMPARE(m_folder->count(QStringLiteral("SELECT COUNT(*) FROM RegionData WHERE Name = ?"),
+                                 {QStringLiteral("Renamed Wiring Bird")}), 1);
+
+        m_main->mdiArea()->setActiveSubWindow(frameOf(sight));
+        QTRY_COMPARE(species->text(), QStringLiteral("Renamed Wiring Bird"));
+        QCOMPARE(note->text(), QStringLiteral("two at the pond"));
+        QVERIFY(sight->view().fieldsChanged());
     }
 
     void regionListWithoutSightingWindow()
