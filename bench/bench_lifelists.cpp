@@ -28,7 +28,7 @@ void clearAndMark(Database& db, const RegionChoice& choice)
     });
 }
 
-// Times the set-based statement, replacing the marks (after another list and after the
+// Times the marking by index seeks, replacing the marks (after another list and after the
 // same list) and the walk for one choice; flags a result that differs from the walk.
 void firstSightings(BenchContext& ctx, const QString& key, const RegionChoice& choice, const RegionChoice& previous)
 {

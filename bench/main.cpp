@@ -40,7 +40,7 @@ QList<Group> groups()
 {
     return {
         {&benchFirstSightings,
-         {{"mark.world.set", "World life: clear + mark + commit, set-based, same list again", "≤ 1.0× at 10^6"},
+         {{"mark.world.set", "World life: clear + mark + commit, index seeks, same list again", "≤ 1.0× at 10^6"},
           {"mark.world.replace", "World life: marks replaced + commit, after the country year list", "≤ 1.0× at 10^6"},
           {"mark.world.again", "World life: marks replaced + commit, same list again", ""},
           {"mark.world.walk", "World life: clear + mark + commit, one-pass walk", "(oracle)"},

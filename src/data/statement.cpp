@@ -114,6 +114,12 @@ void Statement::bind(const QVariantList& parameters)
         bindValue(m_stmt.get(), i + 1, parameters.at(i));
 }
 
+void Statement::rebind(int index, const QVariant& value)
+{
+    sqlite3_reset(m_stmt.get());
+    bindValue(m_stmt.get(), index, value);
+}
+
 bool Statement::next()
 {
     const int rc = sqlite3_step(m_stmt.get());

@@ -25,6 +25,9 @@ public:
 
     // Binds values to ?1, ?2 ... and resets the statement so it can run again.
     void bind(const QVariantList& parameters);
+    // Resets the statement and binds value to ?index alone: the others keep their values.
+    // For a statement run many times with one value changing.
+    void rebind(int index, const QVariant& value);
     // Steps to the next row; false at the end. A statement without rows runs to the end.
     bool next();
     // Ends the current run, so the statement holds no read open on its tables.

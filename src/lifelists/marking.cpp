@@ -9,6 +9,8 @@
 
 #include <QDate>
 #include <algorithm>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -119,56 +121,140 @@ void clearSightingMarks(Database& db)
 
 namespace {
 
-// The Sighting_ID of each first sighting of the choice.
-SqlQuery firstSightingsQuery(const RegionChoice& choice)
+// One bird's first sighting among the sightings of one part of the region.
+struct FirstSighting {
+    qlonglong bird = 0;
+    QString date; // null when undated
+    qlonglong id = 0;
+};
+
+// The earlier date, a dated sighting before an undated one, the lower key between
+// sightings of one day. Dates are ISO text (the table's check), so text order is date order.
+bool isBefore(const FirstSighting& a, const FirstSighting& b)
 {
-    // For each part of the region, a skip scan over its index finds the distinct birds
-    // (seek to the next Bird_ID above the last one, starting below the lowest key the
-    // table allows) and one seek per bird its first sighting; a bird's earliest of the
-    // parts wins. No pass over all sightings. An undated sighting is first only when
-    // the bird has no dated one: a second seek, for life lists only (a year holds no
-    // undated sighting), and last in the final order (SQLite puts NULL first).
+    if (a.date.isNull() != b.date.isNull())
+        return b.date.isNull();
+    if (a.date != b.date)
+        return a.date < b.date;
+    return a.id < b.id;
+}
+
+// The two seeks into one part of the region's index; the bird is their last value.
+struct PartSeeks {
+    SqlQuery next;  // the first entry above a bird
+    SqlQuery dated; // a bird's first sighting that counts: dated, in the year if any
+};
+
+QList<PartSeeks> regionSeeks(const RegionChoice& choice)
+{
     SqlParameters params;
     const QStringList parts = regionParts(choice, params);
     const QString year = yearCondition(choice, params);
-    QStringList birdScans;
-    QStringList firsts;
-    for (int i = 0; i < parts.size(); ++i) {
-        const QString b = QStringLiteral("b") + QString::number(i);
-        const QString bird = QStringLiteral("Bird_ID = ") + b + QStringLiteral(".id");
-        birdScans << QStringLiteral("%1(id) AS (SELECT -32769 UNION ALL "
-                                    "SELECT (SELECT Bird_ID FROM Sightings%2 ORDER BY Bird_ID LIMIT 1) "
-                                    "FROM %1 WHERE %1.id IS NOT NULL)")
-                         .arg(b, whereClause({parts[i], b + QStringLiteral(".id < Bird_ID")}));
-        QString first = QStringLiteral("(SELECT Sighting_ID FROM Sightings%1 ORDER BY Date, Sighting_ID LIMIT 1)")
-                            .arg(whereClause({parts[i], bird, QStringLiteral("Date IS NOT NULL"), year}));
-        if (year.isEmpty())
-            first = QStringLiteral("COALESCE(%1, (SELECT Sighting_ID FROM Sightings%2 ORDER BY Sighting_ID LIMIT 1))")
-                        .arg(first, whereClause({parts[i], bird, QStringLiteral("Date IS NULL")}));
-        firsts << QStringLiteral("SELECT %2 FROM %1 WHERE %1.id > -32769 AND %1.id <> 0").arg(b, first);
+    const QString bird = params.add(QVariant());
+    const QString wanted = joinConditions({QStringLiteral("Date IS NOT NULL"), year});
+    QList<PartSeeks> seeks;
+    for (const QString& part : parts) {
+        // CAST: the date as its text, not converted to a QDate.
+        const QString next = QStringLiteral("SELECT Bird_ID, Sighting_ID, CAST(Date AS TEXT), %1 FROM Sightings%2 "
+                                            "ORDER BY Bird_ID, Date, Sighting_ID LIMIT 1")
+                                 .arg(wanted, whereClause({part, QStringLiteral("Bird_ID > ") + bird}));
+        const QString dated = QStringLiteral("SELECT Sighting_ID, CAST(Date AS TEXT) FROM Sightings%1 "
+                                             "ORDER BY Date, Sighting_ID LIMIT 1")
+                                  .arg(whereClause({part, QStringLiteral("Bird_ID = ") + bird, wanted}));
+        seeks << PartSeeks{{next, params.values}, {dated, params.values}};
     }
-    const QString text = QStringLiteral("WITH RECURSIVE %1, firsts(id) AS (%2) "
-                                        "SELECT Sighting_ID FROM (SELECT Sighting_ID, ROW_NUMBER() OVER "
-                                        "(PARTITION BY Bird_ID ORDER BY Date IS NULL, Date, Sighting_ID) AS n "
-                                        "FROM Sightings WHERE Sighting_ID IN (SELECT id FROM firsts)) WHERE n = 1")
-                             .arg(birdScans.join(QStringLiteral(", ")), firsts.join(QStringLiteral(" UNION ALL ")));
-    return {text, params.values};
+    return seeks;
+}
+
+// The first sighting of each bird in one part of the region, in Bird_ID order: a skip
+// scan over the part's index. Its entries run by bird, then date (undated first), then
+// key, so one seek to the first entry above the last bird gives the next bird and, most
+// often, its first sighting; no row of the table is read. The second seek finds the
+// one that counts when that entry is undated or, for a year list, outside the year.
+std::vector<FirstSighting> partFirstSightings(Database& db, const PartSeeks& seeks, bool yearList)
+{
+    // The other values are bound once; only the bird changes from seek to seek.
+    Statement next(db, seeks.next.text, seeks.next.parameters);
+    Statement dated(db, seeks.dated.text, seeks.dated.parameters);
+    const int birdValue = int(seeks.next.parameters.size());
+    std::vector<FirstSighting> firsts;
+    // Below the lowest Bird_ID the table allows.
+    qlonglong last = -32769;
+    for (next.rebind(birdValue, last); next.next(); next.rebind(birdValue, last)) {
+        FirstSighting first{next.value(0).toLongLong(), next.value(2).toString(), next.value(1).toLongLong()};
+        last = first.bird;
+        // Bird 0 is a sighting whose bird was never chosen.
+        if (first.bird == 0)
+            continue;
+        if (!next.value(3).toBool()) {
+            dated.rebind(birdValue, first.bird);
+            if (dated.next())
+                first = {first.bird, dated.value(1).toString(), dated.value(0).toLongLong()};
+            else if (yearList)
+                continue;
+            // Otherwise the bird has undated sightings only: the entry found has the lowest key.
+        }
+        firsts.push_back(first);
+    }
+    return firsts;
+}
+
+// The Sighting_ID of each first sighting of the choice, in key order: for each part of
+// the region its birds' first sightings, a bird's earliest of the parts winning.
+std::vector<qlonglong> firstSightingIds(Database& db, const RegionChoice& choice)
+{
+    std::map<qlonglong, FirstSighting> earliest;
+    for (const PartSeeks& seeks : regionSeeks(choice)) {
+        for (const FirstSighting& first : partFirstSightings(db, seeks, choice.year.has_value())) {
+            const auto [at, added] = earliest.try_emplace(first.bird, first);
+            if (!added && isBefore(first, at->second))
+                at->second = first;
+        }
+    }
+    std::vector<qlonglong> ids;
+    ids.reserve(earliest.size());
+    for (const auto& [bird, first] : earliest)
+        ids.push_back(first.id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// temp.sorvi_firsts (id): the first sightings of the choice, for the statements that
+// write their marks; dropped by dropFirstSightingsTable().
+void createFirstSightingsTable(Database& db, const RegionChoice& choice)
+{
+    const std::vector<qlonglong> ids = firstSightingIds(db, choice);
+    db.execute(QStringLiteral("CREATE TEMP TABLE sorvi_firsts (id INTEGER PRIMARY KEY)"));
+    Statement insert(db, QStringLiteral("INSERT INTO temp.sorvi_firsts (id) VALUES (?1)"), {QVariant()});
+    for (qlonglong id : ids) {
+        insert.bind({id});
+        insert.run();
+    }
+}
+
+void dropFirstSightingsTable(Database& db)
+{
+    db.execute(QStringLiteral("DROP TABLE temp.sorvi_firsts"));
 }
 
 } // namespace
 
-SqlQuery firstSightingMarkQuery(const RegionChoice& choice)
+QList<SqlQuery> firstSightingSeeks(const RegionChoice& choice)
 {
-    const SqlQuery firsts = firstSightingsQuery(choice);
-    return {QStringLiteral("INSERT OR REPLACE INTO SightingMarks (Sighting_ID, Mark) SELECT Sighting_ID, 'T' FROM (")
-                + firsts.text + QLatin1Char(')'),
-            firsts.parameters};
+    QList<SqlQuery> queries;
+    for (const PartSeeks& seeks : regionSeeks(choice))
+        queries << seeks.next << seeks.dated;
+    return queries;
 }
 
 void markFirstSightings(Database& db, const RegionChoice& choice)
 {
-    const SqlQuery query = firstSightingMarkQuery(choice);
-    db.execute(query.text, query.parameters);
+    Transaction transaction(db);
+    createFirstSightingsTable(db, choice);
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO SightingMarks (Sighting_ID, Mark) "
+                              "SELECT id, 'T' FROM temp.sorvi_firsts"));
+    dropFirstSightingsTable(db);
+    transaction.commit();
 }
 
 void replaceFirstSightingMarks(Database& db, const RegionChoice& choice)
@@ -177,17 +263,15 @@ void replaceFirstSightingMarks(Database& db, const RegionChoice& choice)
     // share most first sightings; the same list again shares all): rows whose mark stays
     // are not written, so their pages are neither journalled nor written back.
     Transaction transaction(db);
-    const SqlQuery firsts = firstSightingsQuery(choice);
     clearCountryMarks(db);
     clearMarksInSightingRows(db);
-    db.execute(QStringLiteral("CREATE TEMP TABLE sorvi_firsts (id INTEGER PRIMARY KEY)"));
-    db.execute(QStringLiteral("INSERT INTO temp.sorvi_firsts ") + firsts.text, firsts.parameters);
+    createFirstSightingsTable(db, choice);
     // Mark compares without case: "t" is no "T" here.
     db.execute(QStringLiteral("DELETE FROM SightingMarks WHERE Mark IS NOT 'T' COLLATE BINARY "
                               "OR Sighting_ID NOT IN (SELECT id FROM temp.sorvi_firsts)"));
     db.execute(QStringLiteral("INSERT OR IGNORE INTO SightingMarks (Sighting_ID, Mark) "
                               "SELECT id, 'T' FROM temp.sorvi_firsts"));
-    db.execute(QStringLiteral("DROP TABLE temp.sorvi_firsts"));
+    dropFirstSightingsTable(db);
     transaction.commit();
 }
 

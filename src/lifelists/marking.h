@@ -3,6 +3,7 @@
 #include "data/regionnames.h"
 #include "data/sqlquery.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -39,8 +40,9 @@ void clearSightingMarks(Database& db);
 
 // The detailed life list's marks: "T" on the first sighting of each bird among the
 // sightings of the choice - earliest Date, the lowest Sighting_ID among equal dates,
-// an undated sighting only for a bird with no dated one, never on Bird_ID 0. One
-// set-based statement; the window runs this one. Does not clear first. Throws SorviError.
+// an undated sighting only for a bird with no dated one, never on Bird_ID 0. Found by
+// seeks into the region's index alone. Does not clear first. All or nothing.
+// Throws SorviError.
 void markFirstSightings(Database& db, const RegionChoice& choice);
 
 // The end state of clearSightingMarks() followed by markFirstSightings(): "T" on the
@@ -50,12 +52,13 @@ void replaceFirstSightingMarks(Database& db, const RegionChoice& choice);
 
 // The same marks by one pass over the chosen sightings in Bird_ID, Date order with one
 // update of Sightings.Mark per bird, the way marks were kept in the sightings' own rows.
-// Slower; kept as the reference the set-based statement is tested against. Marks
+// Slower; kept as the reference the seeks are tested against. Marks
 // written before a failure are kept. Throws SorviError.
 void markFirstSightingsByWalk(Database& db, const RegionChoice& choice);
 
-// The statement markFirstSightings() runs, for checking its query plan.
-SqlQuery firstSightingMarkQuery(const RegionChoice& choice);
+// The seeks that find the first sightings, each run once per bird of the region, for
+// checking their query plans. Their last value is the bird.
+QList<SqlQuery> firstSightingSeeks(const RegionChoice& choice);
 
 // The summary window's marks: "T" on every sighting of the region (and year); for the
 // USA/Canada life summary every sighting whose Country is "Canada" or "USA" (the rows

@@ -30,6 +30,7 @@ private slots:
     void refusedStatementIsFreed_data();
     void refusedStatementIsFreed();
     void columnValuesReadAsValues();
+    void rebindKeepsTheOtherValues();
 };
 
 namespace {
@@ -328,4 +329,22 @@ void TestDatabase::columnValuesReadAsValues()
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
+// Rebinding one value ends the run in progress and leaves the other values bound.
+void TestDatabase::rebindKeepsTheOtherValues()
+{
+    TestAppFolder folder;
+    Statement rows(folder.db(), QStringLiteral("SELECT Sighting_ID FROM Sightings WHERE Country = ?1 AND Bird_ID > ?2 "
+                                               "ORDER BY Bird_ID, Sighting_ID"),
+                   {QStringLiteral("USA"), 0});
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toInt(), 10);
+    const auto firstFrom = [&](int bird) {
+        rows.rebind(2, bird);
+        return rows.next() ? rows.value(0).toInt() : -1;
+    };
+    QCOMPARE(firstFrom(3), 5);
+    QCOMPARE(firstFrom(8), 1);
+    QCOMPARE(firstFrom(9), -1);
+}
+
 #include "tst_database.moc"

@@ -1,5 +1,5 @@
 // First-sighting, region and checklist marking on the fixture and on a generated set:
-// the set-based statement against the one-pass walk, query plans, clearing.
+// the index seeks against the one-pass walk, query plans, clearing.
 
 #include "lifelists/marking.h"
 
@@ -120,7 +120,9 @@ private slots:
     void firstSightings();
     void undatedSightings_data();
     void undatedSightings();
-    void setBasedMatchesWalkOnGeneratedData();
+    void tiesBetweenCountries_data();
+    void tiesBetweenCountries();
+    void seeksMatchWalkOnGeneratedData();
     void replacingMarksGivesTheFixedStepsResult();
     void replacingRegionMarksGivesTheFixedStepsResult();
     void statementsUseIndexes_data();
@@ -233,7 +235,48 @@ void TestMarking::undatedSightings()
     QCOMPARE(markedSightings(app), expected);
 }
 
-void TestMarking::setBasedMatchesWalkOnGeneratedData()
+void TestMarking::tiesBetweenCountries_data()
+{
+    QTest::addColumn<RegionChoice>("choice");
+    QTest::addColumn<Ids>("expected");
+    // Ties between the two countries: the loon (1) on 1996-05-10 in Canada (4) and the
+    // USA (20), the heron (3) on 2001-03-15 in the USA (10, 11) and Canada (21); the bunting
+    // (12) undated only, in Canada (22) and the USA (23). The lower key wins each.
+    QTest::newRow("usa/canada life") << region(RegionKind::UsaCanada) << Ids{1, 2, 4, 5, 10, 12, 22};
+    QTest::newRow("usa/canada 1996") << region(RegionKind::UsaCanada, {}, 1996) << Ids{3, 4};
+    QTest::newRow("usa/canada 2001") << region(RegionKind::UsaCanada, {}, 2001) << Ids{9, 10, 12};
+    QTest::newRow("world life") << region(RegionKind::World) << Ids{1, 2, 4, 5, 6, 7, 8, 10, 12, 13, 22};
+    QTest::newRow("country USA life") << region(RegionKind::Country, QStringLiteral("USA")) << Ids{1, 2, 5, 10, 20, 23};
+    QTest::newRow("country Canada life") << region(RegionKind::Country, QStringLiteral("Canada"))
+                                         << Ids{3, 4, 12, 21, 22};
+}
+
+void TestMarking::tiesBetweenCountries()
+{
+    QFETCH(RegionChoice, choice);
+    QFETCH(Ids, expected);
+    TestAppFolder app;
+    app.exec(QStringLiteral("INSERT INTO Sightings (Sighting_ID, Bird_ID, Date, Country) VALUES "
+                            "(20, 1, '1996-05-10', 'USA'), (21, 3, '2001-03-15', 'Canada'), "
+                            "(22, 12, NULL, 'Canada'), (23, 12, NULL, 'USA')"));
+
+    runMarking(app.db(), [&] {
+        clearSightingMarks(app.db());
+        markFirstSightingsByWalk(app.db(), choice);
+    });
+    QCOMPARE(markedSightings(app), expected);
+    runMarking(app.db(), [&] {
+        clearSightingMarks(app.db());
+        markFirstSightings(app.db(), choice);
+    });
+    QCOMPARE(markedSightings(app), expected);
+    // Replaced after another list's marks.
+    runMarking(app.db(), [&] { replaceFirstSightingMarks(app.db(), region(RegionKind::Country, QStringLiteral("Peru"))); });
+    runMarking(app.db(), [&] { replaceFirstSightingMarks(app.db(), choice); });
+    QCOMPARE(markedSightings(app), expected);
+}
+
+void TestMarking::seeksMatchWalkOnGeneratedData()
 {
     TestAppFolder app(TestAppFolder::Data::Empty);
     fillGenerated(app.db(), 20000);
@@ -402,22 +445,28 @@ void TestMarking::statementsUseIndexes()
     QFETCH(RegionChoice, choice);
     QFETCH(QString, index);
     TestAppFolder app;
-    const QStringList plan = queryPlan(app.db(), firstSightingMarkQuery(choice));
-    const QString text = plan.join(QLatin1Char('\n'));
-    // No pass over all sightings: only seeks into the region's index and by key.
-    for (const QString& step : plan)
-        QVERIFY2(!step.startsWith(QStringLiteral("SCAN Sightings")), qPrintable(text));
-    QVERIFY2(text.contains(index), qPrintable(text));
-    // Each bird's first sighting is a seek, not a sort of its sightings: the one sort is
-    // that of the few first sightings between the parts of the region.
-    QVERIFY2(plan.filter(QStringLiteral("TEMP B-TREE")).size() <= 1, qPrintable(text));
 
     // The summary's statement for the same region reads through an index too.
     // (The world life summary marks nothing.)
-    if (choice.kind == RegionKind::World && !choice.year)
-        return;
-    const QString summary = queryPlan(app.db(), regionSightingMarkQuery(choice)).join(QLatin1Char('\n'));
-    QVERIFY2(!summary.contains(QStringLiteral("SCAN Sightings")), qPrintable(summary));
+    if (choice.kind != RegionKind::World || choice.year) {
+        const QString summary = queryPlan(app.db(), regionSightingMarkQuery(choice)).join(QLatin1Char('\n'));
+        QVERIFY2(!summary.contains(QStringLiteral("SCAN Sightings")), qPrintable(summary));
+    }
+
+    // Without statistics and with them (ANALYZE), the same plans.
+    for (bool analyzed : {false, true}) {
+        if (analyzed)
+            app.exec(QStringLiteral("ANALYZE"));
+        for (const SqlQuery& seek : firstSightingSeeks(choice)) {
+            const QStringList plan = queryPlan(app.db(), seek);
+            const QString text = seek.text + QLatin1Char('\n') + plan.join(QLatin1Char('\n'));
+            // Each finds its row with one seek into the region's index: no pass over the
+            // sightings, no row of the table read, no sort.
+            QVERIFY2(plan.size() == 1, qPrintable(text));
+            QVERIFY2(plan.first().startsWith(QStringLiteral("SEARCH Sightings USING COVERING INDEX ") + index),
+                     qPrintable(text));
+        }
+    }
 }
 
 void TestMarking::clearingTouchesOnlyMarkedRows()
