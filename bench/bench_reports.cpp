@@ -92,6 +92,14 @@ void summaryShow(BenchContext& ctx, const QString& key, const RegionChoice& choi
     ctx.recordMs(key, ms, QStringLiteral("[%1 pages]").arg(pages));
 }
 
+// The region of the column (State or District) with the most sightings.
+QString mostSighted(Database& db, const char* column)
+{
+    const QString c = QString::fromLatin1(column);
+    Statement most(db, QStringLiteral("SELECT %1 FROM Sightings WHERE %1 > '' GROUP BY %1 ORDER BY COUNT(*) DESC LIMIT 1").arg(c));
+    return most.next() ? most.value(0).toString() : QString();
+}
+
 std::shared_ptr<ReportData> prepared(const QString& folder, const QString& formula)
 {
     ReportSettings settings;
@@ -107,7 +115,7 @@ void benchReports(BenchContext& ctx)
 {
     if (ctx.sightings < kReportRows) {
         for (const char* key : {"report.preview", "report.world", "report.summary.world", "report.summary.nam",
-                                "report.summary.country", "report.summary.worldyear", "report.pdf", "report.rss"})
+                                "report.summary.country", "report.summary.state", "report.summary.county", "report.summary.worldyear", "report.pdf", "report.rss"})
             ctx.recordText(QString::fromLatin1(key), QStringLiteral("(needs 100,000 rows)"));
         return;
     }
@@ -145,6 +153,8 @@ void benchReports(BenchContext& ctx)
     summaryShow(ctx, QStringLiteral("report.summary.world"), {RegionKind::World, QString(), std::nullopt});
     summaryShow(ctx, QStringLiteral("report.summary.nam"), {RegionKind::UsaCanada, QString(), std::nullopt});
     summaryShow(ctx, QStringLiteral("report.summary.country"), {RegionKind::Country, QStringLiteral("USA"), std::nullopt});
+    summaryShow(ctx, QStringLiteral("report.summary.state"), {RegionKind::State, mostSighted(*ctx.db, "State"), std::nullopt});
+    summaryShow(ctx, QStringLiteral("report.summary.county"), {RegionKind::County, mostSighted(*ctx.db, "District"), std::nullopt});
     summaryShow(ctx, QStringLiteral("report.summary.worldyear"), {RegionKind::World, QString(), 2010});
 
     const std::shared_ptr<ReportData> data = prepared(ctx.folder, formula);

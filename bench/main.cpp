@@ -72,6 +72,8 @@ QList<Group> groups()
           {"report.summary.world", "Report: World life summary, Show to the first preview page", "≤ 0.3 s"},
           {"report.summary.nam", "Report: USA/Canada life summary, marking + Show to the first page", "≤ 0.3 s"},
           {"report.summary.country", "Report: Country life summary (USA), Show to the first preview page", "≤ 0.3 s"},
+          {"report.summary.state", "Report: State/Province life summary (the most sighted), Show to the first preview page", "≤ 0.3 s"},
+          {"report.summary.county", "Report: County/District life summary (the most sighted), Show to the first preview page", "≤ 0.3 s"},
           {"report.summary.worldyear", "Report: World 2010 summary, marking + Show to the first page", "≤ 0.3 s"},
           {"report.pdf", "Report: PDF export of 100,000 rows", "≥ 20,000 rows/s"},
           {"report.rss", "Report: peak memory (fresh process)", ""}}},
