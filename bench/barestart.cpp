@@ -1,7 +1,8 @@
 // sorvi-bench-bare: the yardstick for start-up. A bare QMainWindow + QMdiArea with the
 // main window's menu titles and toolbar texts (so the font's first use is in both) that
-// opens the database; it links Qt Widgets and SQLite only, so its loader work is that of
-// any small Qt program. Prints "ready rss=..." once the window is exposed.
+// opens the database and is shown maximised, as the main window is; it links Qt Widgets
+// and SQLite only, so its loader work is that of any small Qt program. Prints
+// "ready rss=..." once its first frame is painted, as sorvi-bench-start does.
 #include "benchcontext.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QToolBar>
-#include <QWindow>
 #include <cstdio>
 
 #include <sqlite3.h>
@@ -30,16 +30,20 @@ int main(int argc, char* argv[])
     for (const char* text : {"Sightings", "Checklists", "Detailed", "Summary", "Statistics"})
         toolbar->addAction(QString::fromLatin1(text));
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::printf("failed %s\n", sqlite3_errmsg(db));
         return 1;
+    }
     // Reading the schema is part of opening it.
     sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    window.show();
-    while (!window.windowHandle() || !window.windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::processEvents();
-    std::printf("ready rss=%.1f\n", residentMB());
-    std::fflush(stdout);
+    afterFirstFrame([&window](QWidget* w) { return w == &window; },
+                    [](QWidget*) {
+                        std::printf("ready rss=%.1f\n", residentMB());
+                        std::fflush(stdout);
+                        QCoreApplication::quit();
+                    });
+    window.showMaximized();
+    const int status = QCoreApplication::exec();
     sqlite3_close(db);
-    return 0;
+    return status;
 }

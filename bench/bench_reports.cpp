@@ -168,7 +168,7 @@ void benchReports(BenchContext& ctx)
     ctx.recordText(QStringLiteral("report.rss"),
                    child.ok ? QStringLiteral("%1 MB peak (%2 MB after the preview)")
                                   .arg(child.value(QStringLiteral("peak")), child.value(QStringLiteral("preview")))
-                            : QStringLiteral("child failed"));
+                            : child.failure());
 }
 
 int childReport(const QString& folder)

@@ -20,21 +20,15 @@
 #include "app/frmmain.h"
 #include "app/frmsplash.h"
 #include "common/appstate.h"
+#include "startprompter.h"
+
+#include <memory>
 
 namespace {
 
-FrmMain* waitForMainWindow()
+bool isMainWindow(QWidget* w)
 {
-    for (;;) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* main = qobject_cast<FrmMain*>(w);
-            if (main && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed()) {
-                QCoreApplication::processEvents();
-                return main;
-            }
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
+    return qobject_cast<FrmMain*>(w) != nullptr;
 }
 
 // Drops the file's pages from the page cache, as after a restart: what the user meets
@@ -77,11 +71,22 @@ ChildResult runProgram(const QString& program, const QStringList& arguments)
     while (!out.contains('\n') && child.waitForReadyRead(60000))
         out += child.readAllStandardOutput();
     result.ms = timer.nsecsElapsed() / 1e6;
-    child.waitForFinished(60000);
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+    }
     const QString line = QString::fromUtf8(out.left(out.indexOf('\n')));
     result.ok = line.startsWith(QStringLiteral("ready"));
-    result.values = line.split(u' ', Qt::SkipEmptyParts).mid(1);
+    if (result.ok)
+        result.values = line.split(u' ', Qt::SkipEmptyParts).mid(1);
+    else if (line.startsWith(QStringLiteral("failed ")))
+        result.message = line.mid(7);
     return result;
+}
+
+QString ChildResult::failure() const
+{
+    return message.isEmpty() ? QStringLiteral("child failed") : QStringLiteral("child failed: ") + message;
 }
 
 ChildResult runChild(const BenchContext& ctx, const QString& kind, const QString& path)
@@ -89,39 +94,90 @@ ChildResult runChild(const BenchContext& ctx, const QString& kind, const QString
     return runProgram(ctx.benchProgram, {QStringLiteral("--child"), kind, path});
 }
 
+namespace {
+
+// Opens the sighting window through its menu once the main window is drawn, and prints
+// "ready" when its bar shows the last row of all: "Record  N of N". The last row may show
+// first, while the bar says the count is still coming. The bar is read as it is painted.
+class SightingWindowTimer : public QObject {
+public:
+    explicit SightingWindowTimer(FrmMain* main) : m_main(main) {}
+
+    bool open()
+    {
+        auto* menu = m_main->findChild<QAction*>(QStringLiteral("mnuSight"));
+        if (!menu)
+            return false;
+        m_before = residentMB();
+        qApp->installEventFilter(this);
+        m_timer.start();
+        menu->trigger();
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName() == u"navCaption")
+            if (auto* caption = qobject_cast<QLabel*>(watched))
+                captionPainted(caption->text());
+        return false;
+    }
+
+private:
+    void captionPainted(const QString& text)
+    {
+        if (m_rowMs < 0 && text.startsWith(QLatin1String("Last record")))
+            m_rowMs = m_timer.nsecsElapsed() / 1e6;
+        static const QRegularExpression lastRow(QStringLiteral("^Record\\s+(\\d+) of (\\d+)$"));
+        const QRegularExpressionMatch m = lastRow.match(text);
+        if (!m.hasMatch() || m.captured(1) != m.captured(2) || m.captured(1) == u"0")
+            return;
+        qApp->removeEventFilter(this);
+        const QString rows = m.captured(2);
+        // Printed once this paint is over, so the figure holds the whole frame.
+        QMetaObject::invokeMethod(
+            this,
+            [this, rows] {
+                const double ms = m_timer.nsecsElapsed() / 1e6;
+                std::printf("ready ms=%.1f row=%.1f rss=%.1f delta=%.1f rows=%s\n", ms, m_rowMs < 0 ? ms : m_rowMs,
+                            residentMB(), residentMB() - m_before, qPrintable(rows));
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
+    }
+
+    FrmMain* m_main;
+    QElapsedTimer m_timer;
+    double m_before = 0;
+    double m_rowMs = -1;
+};
+
+} // namespace
+
 int childSightingWindow(const QString& folder)
 {
     QApplication::setApplicationName(QStringLiteral("Sorvi"));
     appState().splashInterval = 0;
+    StartPrompter prompts;
     startUp(AppPaths::portable(folder));
-    FrmMain* main = waitForMainWindow();
-    auto* menu = main->findChild<QAction*>(QStringLiteral("mnuSight"));
-    if (!menu)
-        return 1;
-    const double before = residentMB();
-    QElapsedTimer timer;
-    timer.start();
-    menu->trigger();
-    // Open once the bar shows the last row of all: "Record  N of N". The last row may
-    // show first, while the bar says the count is still coming.
-    const QRegularExpression lastRow(QStringLiteral("^Record\\s+(\\d+) of (\\d+)$"));
-    double rowMs = -1;
-    for (;;) {
-        for (QLabel* caption : main->findChildren<QLabel*>(QStringLiteral("navCaption"))) {
-            if (rowMs < 0 && caption->isVisible() && caption->text().startsWith(QLatin1String("Last record")))
-                rowMs = timer.nsecsElapsed() / 1e6;
-            const QRegularExpressionMatch m = lastRow.match(caption->text());
-            if (caption->isVisible() && m.hasMatch() && m.captured(1) == m.captured(2) && m.captured(1) != u"0") {
-                QCoreApplication::processEvents();
-                const double ms = timer.nsecsElapsed() / 1e6;
-                std::printf("ready ms=%.1f row=%.1f rss=%.1f delta=%.1f rows=%s\n", ms, rowMs < 0 ? ms : rowMs, residentMB(),
-                            residentMB() - before, qPrintable(m.captured(2)));
-                std::fflush(stdout);
-                return 0;
-            }
+    if (prompts.hasMessage())
+        return prompts.fail();
+    std::unique_ptr<SightingWindowTimer> timer;
+    int status = 0;
+    afterFirstFrame(isMainWindow, [&](QWidget* main) {
+        timer = std::make_unique<SightingWindowTimer>(static_cast<FrmMain*>(main));
+        if (!timer->open()) {
+            status = 1;
+            QCoreApplication::quit();
         }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
+    });
+    const int loop = QCoreApplication::exec();
+    // A message while the window opened (a failed read, say) ends the child with it.
+    if (prompts.hasMessage())
+        return prompts.fail();
+    return status ? status : loop;
 }
 
 void benchStartup(BenchContext& ctx)
@@ -142,13 +198,13 @@ void benchStartup(BenchContext& ctx)
         }
     }
     if (!bare.ok) {
-        ctx.recordText(QStringLiteral("start.bare"), QStringLiteral("child failed"));
+        ctx.recordText(QStringLiteral("start.bare"), bare.failure());
         return;
     }
     const double bareMs = median(bareTimes);
     ctx.recordMs(QStringLiteral("start.bare"), bareMs, QStringLiteral("%1 MB").arg(bare.value(QStringLiteral("rss"))));
     if (!sorvi.ok) {
-        ctx.recordText(QStringLiteral("start.sorvi"), QStringLiteral("child failed"));
+        ctx.recordText(QStringLiteral("start.sorvi"), sorvi.failure());
         return;
     }
     const double sorviMs = median(sorviTimes);
@@ -161,7 +217,7 @@ void benchStartup(BenchContext& ctx)
         QDir(ctx.folder + QStringLiteral("backups")).removeRecursively();
         const ChildResult daily = startOnce(ctx, QStringLiteral("sorvi-bench-start"), ctx.folder);
         if (!daily.ok) {
-            ctx.recordText(QStringLiteral("start.daily"), QStringLiteral("child failed"));
+            ctx.recordText(QStringLiteral("start.daily"), daily.failure());
             return;
         }
         dailyTimes.append(daily.ms);
@@ -173,7 +229,7 @@ void benchStartup(BenchContext& ctx)
 }
 
 // Median of runs fresh processes opening the sighting window; cold drops the file from
-// the page cache before each. Empty when a child failed.
+// the page cache before each. *ms stays negative when a child failed: the cell says why.
 QString sightingWindowCell(const BenchContext& ctx, bool cold, double* ms)
 {
     QList<double> times, rowTimes;
@@ -183,7 +239,7 @@ QString sightingWindowCell(const BenchContext& ctx, bool cold, double* ms)
             evictFromPageCache(ctx.databasePath);
         last = runChild(ctx, QStringLiteral("sightwindow"), ctx.folder);
         if (!last.ok)
-            return QString();
+            return last.failure();
         times.append(last.value(QStringLiteral("ms")).toDouble());
         rowTimes.append(last.value(QStringLiteral("row")).toDouble());
     }
@@ -199,10 +255,10 @@ void benchSightingWindow(BenchContext& ctx)
 {
     for (const bool cold : {true, false}) {
         const QString key = cold ? QStringLiteral("sight.window") : QStringLiteral("sight.window.warm");
-        double ms = 0;
+        double ms = -1;
         const QString extra = sightingWindowCell(ctx, cold, &ms);
-        if (extra.isEmpty())
-            ctx.recordText(key, QStringLiteral("child failed"));
+        if (ms < 0)
+            ctx.recordText(key, extra);
         else
             ctx.recordMs(key, ms, extra);
     }

@@ -68,7 +68,7 @@ void benchSightingView(BenchContext& ctx)
     ctx.recordText(QStringLiteral("view.rss"),
                    child.ok ? QStringLiteral("%1 MB (+%2 MB for the view)")
                                   .arg(child.value(QStringLiteral("rss")), child.value(QStringLiteral("delta")))
-                            : QStringLiteral("child failed"));
+                            : child.failure());
 }
 
 int childSightingView(const QString& databasePath)

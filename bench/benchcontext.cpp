@@ -1,7 +1,12 @@
 #include "benchcontext.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 
@@ -83,6 +88,38 @@ void BenchContext::recordText(const QString& key, const QString& text) const
 }
 
 namespace {
+
+class FirstFrameWatch : public QObject {
+public:
+    FirstFrameWatch(std::function<bool(QWidget*)> isWanted, std::function<void(QWidget*)> ready)
+        : m_isWanted(std::move(isWanted)), m_ready(std::move(ready))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow() || !widget->windowHandle() || !widget->windowHandle()->isExposed() || !m_isWanted(widget))
+            return false;
+        qApp->removeEventFilter(this);
+        QMetaObject::invokeMethod(
+            this,
+            [this, window = QPointer<QWidget>(widget)] {
+                m_ready(window);
+                deleteLater();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<bool(QWidget*)> m_isWanted;
+    std::function<void(QWidget*)> m_ready;
+};
+
 double statusMB(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -103,6 +140,11 @@ double residentMB()
 double peakResidentMB()
 {
     return statusMB("VmHWM:");
+}
+
+void afterFirstFrame(std::function<bool(QWidget*)> isWanted, std::function<void(QWidget*)> ready)
+{
+    qApp->installEventFilter(new FirstFrameWatch(std::move(isWanted), std::move(ready)));
 }
 
 void installQuietMessages()

@@ -7,6 +7,7 @@
 #include <memory>
 
 class Database;
+class QWidget;
 
 // The figures of one benchmark run: rows of the table by key, one cell per database size.
 class ResultTable {
@@ -50,6 +51,10 @@ double median(QList<double> values);
 // Child processes report through their "ready" line; this keeps only failures on stderr,
 // so the offscreen platform's chatter does not clutter the table's output.
 void installQuietMessages();
+// Calls ready(window) once, when the first top-level widget that isWanted accepts has had
+// its first frame painted on an exposed window: queued behind that paint, so the whole
+// frame is drawn and handed to the window system. Nothing is polled; the event loop runs.
+void afterFirstFrame(std::function<bool(QWidget*)> isWanted, std::function<void(QWidget*)> ready);
 // This process's resident and peak resident memory in MB (Linux /proc).
 double residentMB();
 double peakResidentMB();

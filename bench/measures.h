@@ -26,13 +26,16 @@ int childReport(const QString& folder);
 int childSightingWindow(const QString& folder);
 
 // Runs program with arguments; returns ms from start to its "ready" line and the line's
-// values. Empty values when the child failed. runChild runs this program as
-// "--child kind path".
+// values. Empty values when the child failed; a child that stopped at a message says
+// "failed <message>" instead. runChild runs this program as "--child kind path".
 struct ChildResult {
     double ms = 0;
     QStringList values;   // "rss=41.2" ...
     bool ok = false;
+    QString message;      // why it failed, when it said
     QString value(const QString& key) const;
+    // The table's cell for a failed child: "child failed", with its message if any.
+    QString failure() const;
 };
 ChildResult runProgram(const QString& program, const QStringList& arguments);
 ChildResult runChild(const BenchContext& ctx, const QString& kind, const QString& path);

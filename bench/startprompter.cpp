@@ -1,0 +1,30 @@
+#include "startprompter.h"
+
+#include <cstdio>
+
+StartPrompter::StartPrompter()
+{
+    setPrompter(this);
+}
+
+StartPrompter::~StartPrompter()
+{
+    setPrompter(nullptr);
+}
+
+PromptAnswer StartPrompter::ask(const QString& text, const QString& title, PromptIcon, PromptButtons, QWidget*)
+{
+    if (m_message.isEmpty())
+        m_message = title + QStringLiteral(": ") + text;
+    return PromptAnswer::Cancel;
+}
+
+int StartPrompter::fail() const
+{
+    // One line: the bench reads the child's first line only.
+    QString line = m_message;
+    line.replace(u'\n', u' ');
+    std::printf("failed %s\n", qPrintable(line.simplified()));
+    std::fflush(stdout);
+    return 1;
+}
