@@ -43,6 +43,9 @@ FrmMain::FrmMain(std::unique_ptr<WindowFactory> factory, QWidget* parent)
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
     m_mdiArea->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(m_mdiArea);
+    // No docks, and the toolbar stays put: nothing to animate, so no animation is made at
+    // each change of size.
+    setAnimated(false);
     buildMenus();
     buildToolbar();
     addChildCloseKey();

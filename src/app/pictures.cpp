@@ -1,9 +1,13 @@
 #include "pictures.h"
 
 #include <QFont>
+#include <QHash>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
+#include <memory>
 
 namespace {
 
@@ -102,6 +106,42 @@ QPixmap barChart(int size, qreal ratio)
     return pm;
 }
 
+// The desktop's own icon file, compiled in: drawn sharp at any size and scale. The file is
+// read when a size is first asked for, not when the icon is made: a window system that
+// shows no window icon never reads it (Qt's SVG icon engine reads the file as it is added).
+class ProgramIconEngine : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        renderer().render(painter, rect);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap& pm = m_pixmaps[quint64(size.width()) << 32 | quint32(size.height())];
+        if (pm.isNull()) {
+            pm = QPixmap(size);
+            pm.fill(Qt::transparent);
+            QPainter painter(&pm);
+            paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        }
+        return pm;
+    }
+
+    QIconEngine* clone() const override { return new ProgramIconEngine; }
+
+private:
+    QSvgRenderer& renderer()
+    {
+        if (!m_renderer)
+            m_renderer = std::make_unique<QSvgRenderer>(QStringLiteral(":/icons/sorvi.svg"));
+        return *m_renderer;
+    }
+
+    std::unique_ptr<QSvgRenderer> m_renderer;
+    QHash<quint64, QPixmap> m_pixmaps;   // by width and height
+};
+
 } // namespace
 
 void drawBird(QPainter& p, const QRectF& r, const QColor& colour)
@@ -195,6 +235,5 @@ QPixmap splashPicture(const QSize& size, qreal ratio)
 
 QIcon programIcon()
 {
-    // The desktop's own icon file, compiled in: drawn sharp at any size and scale.
-    return QIcon(QStringLiteral(":/icons/sorvi.svg"));
+    return QIcon(new ProgramIconEngine);
 }
