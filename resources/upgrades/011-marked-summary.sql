@@ -5,13 +5,15 @@
 -- from a part of their own whose Mark is that constant: a condition on Mark that '' does
 -- not meet ends that part before it reads a row. The other groups are built from the
 -- marks alone: each place a mark is kept is grouped by mark and bird on its own (a country
--- mark along the Sightings_Country index), the parts merged by mark and bird, and the bird's
--- name and order looked up once per group.
+-- mark's sightings along the Sightings_Country index, the sightings' own marks along
+-- Sightings_Marked), the parts merged by mark and bird, and the bird's name and order
+-- looked up once per group.
 --
--- The rows are those of the grouping of AllSightings by Mark and Bird_ID. The parts come
--- in AllSightings' order and each is read in key order, or by date and key, so the first
--- sighting's columns come from the same sighting: among those of the first date the one
--- read first, and with no date at all the one read last.
+-- The rows are those of the grouping of AllSightings by Mark and Bird_ID, the first
+-- sighting's columns from the same sighting: the parts come in AllSightings' order, each
+-- read in key order or by date and key (whichever plan the engine takes), and the merge
+-- keeps, as the grouping does, the first read of the first date, or with no date at all
+-- the last read.
 DROP VIEW IF EXISTS Summary5;
 CREATE VIEW Summary5 AS
     SELECT Firsts.Mark, Firsts.Bird_ID, RegionData.Name, RegionData.SortOrder, Firsts.FirstDate,
@@ -27,14 +29,14 @@ CREATE VIEW Summary5 AS
                 UNION ALL
                 SELECT CountryMarks.Mark, Sightings.Bird_ID, MIN(Sightings.Date),
                        Sightings.Site, Sightings.District, Sightings.State, Sightings.Country, COUNT(*)
-                FROM CountryMarks CROSS JOIN Sightings INDEXED BY Sightings_Country
+                FROM CountryMarks CROSS JOIN Sightings
                          ON Sightings.Country = CountryMarks.Country AND Sightings.Sighting_ID <= CountryMarks.LastSighting_ID
                 WHERE CountryMarks.Mark IS NOT '' AND Sightings.Sighting_ID NOT IN (SELECT Sighting_ID FROM SightingMarks)
                 GROUP BY CountryMarks.rowid, Sightings.Bird_ID
                 UNION ALL
                 SELECT Sightings.Mark, Sightings.Bird_ID, MIN(Sightings.Date),
                        Sightings.Site, Sightings.District, Sightings.State, Sightings.Country, COUNT(*)
-                FROM Sightings INDEXED BY Sightings_Marked LEFT JOIN CountryMarks
+                FROM Sightings LEFT JOIN CountryMarks
                          ON CountryMarks.Country = Sightings.Country AND Sightings.Sighting_ID <= CountryMarks.LastSighting_ID
                 WHERE Sightings.Mark IS NOT '' AND Sightings.Sighting_ID NOT IN (SELECT Sighting_ID FROM SightingMarks)
                       AND CountryMarks.Country IS NULL

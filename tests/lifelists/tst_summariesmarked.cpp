@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <sqlite3.h>
 
 Q_DECLARE_METATYPE(RegionChoice)
 
@@ -143,6 +144,8 @@ private slots:
     void viewsGiveThePlainGroupings();
     void summariesShowThePlainGroupingsRows_data();
     void summariesShowThePlainGroupingsRows();
+    void markedGroupsReadNoUnmarkedSighting_data();
+    void markedGroupsReadNoUnmarkedSighting();
 };
 
 void TestSummariesMarked::viewsGiveThePlainGroupings_data()
@@ -218,6 +221,35 @@ void TestSummariesMarked::summariesShowThePlainGroupingsRows()
     QVERIFY(!expected.rows.isEmpty());
     QCOMPARE(now.reportFileName, expected.reportFileName);
     QCOMPARE(now.rows, expected.rows);
+}
+
+void TestSummariesMarked::markedGroupsReadNoUnmarkedSighting_data()
+{
+    QTest::addColumn<RegionChoice>("choice");
+    QTest::newRow("year") << region(RegionKind::World, {}, 2001);
+    QTest::newRow("USA/Canada life") << region(RegionKind::UsaCanada);
+}
+
+void TestSummariesMarked::markedGroupsReadNoUnmarkedSighting()
+{
+    QFETCH(RegionChoice, choice);
+    TestAppFolder app;
+    app.exec(kMoreSightings);
+    constexpr int unmarked = 5000;
+    app.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+                            "INSERT INTO Sightings (Bird_ID, Date, Country) SELECT 1 + i % 11, '1990-01-01', 'Peru' FROM n"),
+             {unmarked});
+    replaceRegionSightingMarks(app.db(), choice);
+    // The summaries' selection of the marked groups: a plan that reads every sighting runs
+    // at least one step of the engine for each unmarked one.
+    Statement marked(app.db(), QStringLiteral("SELECT * FROM Summary5 WHERE Mark = ?1 COLLATE NOCASE AND Mark IS NOT ''"),
+                     {QStringLiteral("T")});
+    int groups = 0;
+    while (marked.next())
+        ++groups;
+    QVERIFY(groups > 0);
+    const int steps = sqlite3_stmt_status(marked.handle(), SQLITE_STMTSTATUS_VM_STEP, 0);
+    QVERIFY2(steps < unmarked, QByteArray::number(steps).constData());
 }
 
 QTEST_MAIN(TestSummariesMarked)
