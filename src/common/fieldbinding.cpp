@@ -3,6 +3,7 @@
 #include "data/boundview.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -40,6 +41,27 @@ void showWhole(QLineEdit* edit, int limit, const QString& text)
     edit->setCursorPosition(0);
 }
 
+// A label cuts a text wider than itself: the whole text is then its tooltip, set again
+// whenever the text or the label's width changes.
+void showCutTextAsTip(QLabel* label)
+{
+    const bool cut = label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width();
+    label->setToolTip(cut ? label->text() : QString());
+}
+
+class CutTextTip : public QObject {
+public:
+    explicit CutTextTip(QLabel* label) : QObject(label) { label->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            showCutTextAsTip(static_cast<QLabel*>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 void bindLineEdit(BoundView& view, const QString& column, QLineEdit* edit)
@@ -75,11 +97,14 @@ void bindComboBox(BoundView& view, const QString& column, QComboBox* combo)
 void bindLabel(BoundView& view, const QString& column, QLabel* label)
 {
     QPointer<QLabel> guard(label);
+    new CutTextTip(label);
     view.bindField({column,
                     [guard] { return guard ? guard->text() : QString(); },
                     [guard](const QString& text) {
-                        if (guard)
-                            guard->setText(text);
+                        if (!guard)
+                            return;
+                        guard->setText(text);
+                        showCutTextAsTip(guard);
                     },
                     true});
 }

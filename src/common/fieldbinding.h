@@ -13,4 +13,5 @@ class QLabel;
 // written back only when the user changed it.
 void bindLineEdit(BoundView& view, const QString& column, QLineEdit* edit);
 void bindComboBox(BoundView& view, const QString& column, QComboBox* combo);
+// A label shows the value; one too wide for it carries the whole value as its tooltip.
 void bindLabel(BoundView& view, const QString& column, QLabel* label);

@@ -389,6 +389,8 @@ void TestFrmSight::longValuesShowTheirBeginning()
     m_folder = std::make_unique<TestAppFolder>();
     m_folder->exec(QStringLiteral("UPDATE Sightings SET Site = 'Gunderbooka Station track near the old woolshed ( -30.50057, "
                                   "145.718155 )', Note = 'seen well from the hide at dusk'"));
+    const QString longName = QStringLiteral("Killdeer of the Pacific coast, the far northern breeding population");
+    m_folder->exec(QStringLiteral("UPDATE RegionData SET Name = ? WHERE Bird_ID = 5"), {longName});
     m_window = std::make_unique<FrmSight>();
     m_window->show();
     m_window->activateWindow();
@@ -397,6 +399,10 @@ void TestFrmSight::longValuesShowTheirBeginning()
     QVERIFY(site->text().startsWith(QStringLiteral("Gunderbooka")));
     QCOMPARE(site->cursorPosition(), 0);
     QCOMPARE(child<QLineEdit>(QStringLiteral("txtNote"))->cursorPosition(), 0);
+    // A bird's name wider than its label can still be read whole.
+    auto* species = child<QLabel>(QStringLiteral("Label1_9"));
+    QCOMPARE(species->text(), longName);
+    QCOMPARE(species->toolTip(), longName);
     // And after a move to another sighting.
     QLineEdit* date = child<QLineEdit>(QStringLiteral("txtDate"));
     date->setFocus();
@@ -404,6 +410,8 @@ void TestFrmSight::longValuesShowTheirBeginning()
     QTest::keyClick(date, Qt::Key_PageUp, Qt::ControlModifier);
     QCOMPARE(counter(), QStringLiteral("Record  12 of 13"));
     QCOMPARE(site->cursorPosition(), 0);
+    QCOMPARE(species->text(), QStringLiteral("Great Blue Heron"));
+    QVERIFY(species->toolTip().isEmpty());
 }
 
 void TestFrmSight::typingInMidTextStaysThere_data()
