@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <sqlite3.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,13 +44,20 @@ int openScanConnection(const QString& path, sqlite3** db, ScanPages pages)
 
 namespace {
 
+int stopRequested(void* stop)
+{
+    return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
+
 // One slice through a connection of its own; returns the engine's message on failure.
 QString scanSlice(const QString& path, const SqlQuery& query, int slice,
-                  const std::function<void(int, const ScanRow&)>& row, ScanPages pages)
+                  const std::function<void(int, const ScanRow&)>& row, ScanPages pages, const std::atomic<bool>* stop)
 {
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
     int rc = openScanConnection(path, &db, pages);
+    if (rc == SQLITE_OK && stop)
+        sqlite3_progress_handler(db, 1000, stopRequested, const_cast<std::atomic<bool>*>(stop));
     if (rc == SQLITE_OK)
         rc = sqlite3_prepare_v2(db, query.text.toUtf8().constData(), -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
@@ -80,12 +88,17 @@ void scanInSlices(const QString& path, const SqlQuery& query, const QList<ScanSl
 }
 
 void scanInSlices(const QString& path, const QList<SqlQuery>& slices,
-                  const std::function<void(int slice, const ScanRow& current)>& row, ScanPages pages)
+                  const std::function<void(int slice, const ScanRow& current)>& row, ScanPages pages,
+                  const std::atomic<bool>* stop)
 {
     std::vector<QString> errors(slices.size());
     std::vector<std::thread> threads;
-    for (int i = 0; i < slices.size(); ++i)
-        threads.emplace_back([&, i] { errors[i] = scanSlice(path, slices.at(i), i, row, pages); });
+    try {
+        for (int i = 0; i < slices.size(); ++i)
+            threads.emplace_back([&, i] { errors[i] = scanSlice(path, slices.at(i), i, row, pages, stop); });
+    } catch (const std::system_error& e) {
+        errors[threads.size()] = QString::fromLocal8Bit(e.what());
+    }
     for (std::thread& t : threads)
         t.join();
     for (const QString& error : errors) {

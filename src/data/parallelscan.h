@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 struct sqlite3;
@@ -50,7 +51,8 @@ int openScanConnection(const QString& path, sqlite3** db, ScanPages pages = Scan
 // SorviError 3000 with the engine's message when a slice failed. row must not throw.
 void scanInSlices(const QString& path, const SqlQuery& query, const QList<ScanSlice>& slices,
                   const std::function<void(int slice, const ScanRow& current)>& row);
-// The same with a statement of its own for each slice, its values all bound.
+// The same with a statement of its own for each slice, its values all bound; the read
+// fails soon once stop, when given, is set.
 void scanInSlices(const QString& path, const QList<SqlQuery>& slices,
                   const std::function<void(int slice, const ScanRow& current)>& row,
-                  ScanPages pages = ScanPages::Mapped);
+                  ScanPages pages = ScanPages::Mapped, const std::atomic<bool>* stop = nullptr);

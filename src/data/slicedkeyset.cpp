@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "errors.h"
+#include "orderslices.h"
 #include "parallelscan.h"
 #include "sqltext.h"
 #include "statement.h"
@@ -9,7 +10,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <sqlite3.h>
 #include <system_error>
 #include <thread>
@@ -18,23 +18,6 @@
 namespace {
 
 constexpr int kSamples = 256;
-
-struct FreeValue {
-    void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
-};
-using EngineValue = std::unique_ptr<sqlite3_value, FreeValue>;
-
-// A point of the order as the engine holds it, so that it is bound back exactly.
-struct Bound {
-    EngineValue value;
-    EngineValue key;
-};
-
-// A slice: its statement and the bounds it binds after the set's own values.
-struct Slice {
-    QString text;
-    std::vector<const Bound*> bounds;
-};
 
 QString keyName(int origin)
 {
@@ -158,9 +141,9 @@ std::optional<std::vector<qint64>> spreadIds(const QString& path, const KeysetOr
     return ids;
 }
 
-// Rows of the table spread along its row id, in the set's order; none with a NULL column.
-// Read by the reader, so they compare as its state does.
-std::vector<Bound> samples(Database& db, const KeysetOrder& order, const std::atomic<bool>& stop)
+// Rows of the table spread along its row id as (column, row id), ascending; none with a
+// NULL column. Read by the reader, so they compare as its state does.
+std::vector<QVariantList> samples(Database& db, const KeysetOrder& order, const std::atomic<bool>& stop)
 {
     const QString table = quoteIdentifier(order.table);
     const QString key = quoteIdentifier(order.key);
@@ -179,82 +162,32 @@ std::vector<Bound> samples(Database& db, const KeysetOrder& order, const std::at
         marks << QStringLiteral("(?)");
         values << id;
     }
-    const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     // CROSS JOIN keeps the looking up by row id outermost: for the order alone the engine
     // would rather read the whole index by the column.
     Statement rows(db,
                    QStringLiteral("WITH picked(id) AS (VALUES %4) SELECT s.%1, s.%2 FROM picked CROSS JOIN %3 AS s "
-                                  "ON s.%2 = picked.id WHERE s.%1 IS NOT NULL ORDER BY s.%1%5, s.%2%5")
-                       .arg(column, key, table, marks.join(QStringLiteral(", ")), direction),
+                                  "ON s.%2 = picked.id WHERE s.%1 IS NOT NULL ORDER BY s.%1, s.%2")
+                       .arg(column, key, table, marks.join(QStringLiteral(", "))),
                    values);
-    std::vector<Bound> found;
+    std::vector<QVariantList> found;
     while (rows.next())
-        found.push_back({EngineValue(sqlite3_value_dup(sqlite3_column_value(rows.handle(), 0))),
-                         EngineValue(sqlite3_value_dup(sqlite3_column_value(rows.handle(), 1)))});
+        found.push_back({storedValue(rows.handle(), 0), storedValue(rows.handle(), 1)});
     return found;
 }
 
-bool readSlice(const QString& path, const Slice& slice, const KeysetOrder& order, const std::atomic<bool>& stop,
-               std::vector<qint64>& keys)
+// The slices' statements: the set's keys with one more condition each.
+QList<SqlQuery> slicesOf(const KeysetOrder& order, const std::vector<QVariantList>& points, int slices)
 {
-    const int origins = order.origins;
-    const int partner = order.partnerOrigin;
-    sqlite3* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    // Copied: each slice jumps about the index, which after a restart is not cached.
-    int rc = openScanConnection(path, &db, ScanPages::Copied);
-    if (rc == SQLITE_OK) {
-        sqlite3_progress_handler(db, 1000, stopRequested, const_cast<std::atomic<bool>*>(&stop));
-        rc = sqlite3_prepare_v2(db, slice.text.toUtf8().constData(), -1, &stmt, nullptr);
-    }
-    if (rc == SQLITE_OK) {
-        int index = 1;
-        for (const QVariant& value : order.parameters)
-            bindValue(stmt, index++, value);
-        for (const Bound* bound : slice.bounds) {
-            sqlite3_bind_value(stmt, index++, bound->value.get());
-            sqlite3_bind_value(stmt, index++, bound->key.get());
-        }
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            if (partner >= 0 && (sqlite3_column_type(stmt, partner) != SQLITE_INTEGER ||
-                                 !std::binary_search(order.partners.begin(), order.partners.end(), sqlite3_column_int64(stmt, partner))))
-                continue;
-            for (int o = 0; o < origins; ++o)
-                keys.push_back(sqlite3_column_type(stmt, o) == SQLITE_NULL ? KeyRows::NullKey : sqlite3_column_int64(stmt, o));
-        }
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rc == SQLITE_DONE;
-}
-
-std::vector<Slice> cut(const KeysetOrder& order, const std::vector<Bound>& points, int slices)
-{
-    const QString tuple = QStringLiteral("(__slice, ") + keyName(order.keyOrigin) + QStringLiteral(") ");
-    const QString from = tuple + (order.descending ? QStringLiteral("<= (?, ?)") : QStringLiteral(">= (?, ?)"));
-    const QString to = tuple + (order.descending ? QStringLiteral("> (?, ?)") : QStringLiteral("< (?, ?)"));
-    std::vector<const Bound*> bounds;
+    std::vector<QVariantList> starts;
     for (int i = 1; i < slices; ++i)
-        bounds.push_back(&points[points.size() * size_t(i) / size_t(slices)]);
-    std::vector<Slice> cuts;
-    for (size_t i = 0; i <= bounds.size(); ++i) {
-        Slice slice;
-        QStringList conditions;
-        if (i > 0) {
-            conditions << from;
-            slice.bounds.push_back(bounds[i - 1]);
-        }
-        if (i < bounds.size()) {
-            conditions << to;
-            slice.bounds.push_back(bounds[i]);
-        }
-        slice.text = keysetText(order, conditions);
-        cuts.push_back(std::move(slice));
-    }
-    // NULL sorts first, so it comes first ascending and last descending.
-    const Slice nulls{keysetText(order, {QStringLiteral("__slice IS NULL")}), {}};
-    cuts.insert(order.descending ? cuts.end() : cuts.begin(), nulls);
-    return cuts;
+        starts.push_back(points[points.size() * size_t(i) / size_t(slices)]);
+    OrderCut cut;
+    cut.statement = [&order](const QString& condition) { return keysetText(order, condition.isEmpty() ? QStringList() : QStringList{condition}); };
+    cut.parameters = order.parameters;
+    cut.position = QStringLiteral("(__slice, ") + keyName(order.keyOrigin) + QLatin1Char(')');
+    cut.column = QStringLiteral("__slice");
+    cut.descending = order.descending;
+    return cutOrder(cut, starts);
 }
 
 } // namespace
@@ -264,12 +197,10 @@ std::optional<KeyRows> readKeysetInSlices(Database& reader, const KeysetOrder& o
 {
     if (slices < 2 || sqlite3_get_autocommit(reader.handle()))
         return std::nullopt;
-    std::vector<Bound> points;
+    std::vector<QVariantList> points;
     std::vector<qint64> trees;
     try {
-        // In a write-ahead log each connection reads the state of its own first read.
-        Statement mode(reader, QStringLiteral("PRAGMA journal_mode"));
-        if (!mode.next() || mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        if (!slicesReadOneState(reader))
             return std::nullopt;
         const QVariantList planned = order.parameters + QVariantList(4);
         const QString between = keysetText(order, {QStringLiteral("(__slice, %1) >= (?, ?)").arg(keyName(order.keyOrigin)),
@@ -285,15 +216,29 @@ std::optional<KeyRows> readKeysetInSlices(Database& reader, const KeysetOrder& o
     if (points.size() < size_t(slices))
         return std::nullopt;
 
-    const std::vector<Slice> cuts = cut(order, points, slices);
-    std::vector<std::vector<qint64>> parts(cuts.size());
-    std::vector<char> done(cuts.size(), 0);   // not vector<bool>: each thread writes its own
-    const QString path = reader.path();
+    const QList<SqlQuery> cuts = slicesOf(order, points, slices);
+    std::vector<std::vector<qint64>> parts(size_t(cuts.size()));
     if (readAhead)
         readAhead(trees);
-    if (!onThreads(cuts.size(), [&](size_t i) { done[i] = readSlice(path, cuts[i], order, stop, parts[i]); }) ||
-        std::find(done.begin(), done.end(), 0) != done.end())
+    const int origins = order.origins;
+    const int partner = order.partnerOrigin;
+    try {
+        // Copied pages: each slice jumps about the index, which after a restart is not cached.
+        scanInSlices(
+            reader.path(), cuts,
+            [&](int slice, const ScanRow& row) {
+                sqlite3_stmt* stmt = row.handle();
+                if (partner >= 0 && (sqlite3_column_type(stmt, partner) != SQLITE_INTEGER ||
+                                     !std::binary_search(order.partners.begin(), order.partners.end(), sqlite3_column_int64(stmt, partner))))
+                    return;
+                std::vector<qint64>& keys = parts[size_t(slice)];
+                for (int o = 0; o < origins; ++o)
+                    keys.push_back(sqlite3_column_type(stmt, o) == SQLITE_NULL ? KeyRows::NullKey : sqlite3_column_int64(stmt, o));
+            },
+            ScanPages::Copied, &stop);
+    } catch (const SorviError&) {
         return std::nullopt;
+    }
 
     // Joined side by side as well: a million rows' keys are worth a few threads to copy.
     std::vector<size_t> offsets(parts.size() + 1, 0);

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/errors.h"
+#include "data/orderslices.h"
 #include "data/parallelscan.h"
 #include "data/sqltext.h"
 
@@ -107,9 +108,7 @@ bool mayReadInSlices(Database& db, const ReportQuery& q)
 {
     if (q.firstTable.isEmpty() || !sqlite3_get_autocommit(db.handle()) || !QFileInfo(db.path()).isFile())
         return false;
-    // In WAL mode another connection could see a later commit than this one.
-    Statement mode(db, QStringLiteral("PRAGMA journal_mode"));
-    if (!mode.next() || mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+    if (!slicesReadOneState(db))
         return false;
     Statement kind(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"), {q.firstTable});
     if (!kind.next())
@@ -118,24 +117,9 @@ bool mayReadInSlices(Database& db, const ReportQuery& q)
     return size.next() && size.value(0).toLongLong() >= kSlicedTableRows;
 }
 
-// A value of the key column as it was stored, to bound a slice with.
-QVariant storedValue(sqlite3_stmt* stmt)
-{
-    switch (sqlite3_column_type(stmt, 0)) {
-    case SQLITE_INTEGER:
-        return qlonglong(sqlite3_column_int64(stmt, 0));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(stmt, 0);
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-    }
-}
-
 // The key column's values that split the selected rows into about equal slices, in
 // ascending order, each starting a slice.
-QVariantList sliceStarts(Database& db, const ReportQuery& q, const QString& key)
+std::vector<QVariantList> sliceStarts(Database& db, const ReportQuery& q, const QString& key)
 {
     // The distinct keys of a sample of the rows (by their row keys, which follow no order
     // of their values), in report order, with the sampled row each first stands at.
@@ -164,20 +148,20 @@ QVariantList sliceStarts(Database& db, const ReportQuery& q, const QString& key)
         }
         if (distinct.isEmpty() || value != previous) {
             previous = std::move(value);
-            distinct.append(storedValue(st));
+            distinct.append(storedValue(st, 0));
             firstRow.push_back(rows);
         }
         ++rows;
     }
     const int slices = std::clamp(rows * kSampleEvery / kSliceRows, 1, std::min(kMaxSlices, std::max(1, QThread::idealThreadCount())));
     // Each slice starts at the first distinct key at or after its share of the rows.
-    QVariantList starts;
+    std::vector<QVariantList> starts;
     qsizetype last = 0;
     for (int i = 1; i < slices; ++i) {
         const int at = int(qint64(rows) * i / slices);
         const auto k = qsizetype(std::lower_bound(firstRow.begin(), firstRow.end(), at) - firstRow.begin());
         if (k > last && k < distinct.size()) {
-            starts.append(distinct.at(k));
+            starts.push_back({distinct.at(k)});
             last = k;
         }
     }
@@ -187,25 +171,21 @@ QVariantList sliceStarts(Database& db, const ReportQuery& q, const QString& key)
 }
 
 // One statement per slice, in report order. ties: how the index orders rows of one key.
-QList<SqlQuery> sliceQueries(const ReportQuery& q, const QString& key, const QVariantList& starts, const QStringList& ties)
+QList<SqlQuery> sliceQueries(const ReportQuery& q, const QString& key, const std::vector<QVariantList>& starts, const QStringList& ties)
 {
-    const auto slice = [&](const QString& condition, const QVariantList& values) {
-        return SqlQuery(withWhere(q, q.fields, condition), q.parameters + values);
-    };
-    QList<SqlQuery> ascending;
-    ascending.append(slice(key + QStringLiteral(" < ?"), {starts.first()}));
-    for (qsizetype i = 0; i + 1 < starts.size(); ++i)
-        ascending.append(slice(key + QStringLiteral(" >= ? AND ") + key + QStringLiteral(" < ?"), {starts.at(i), starts.at(i + 1)}));
-    ascending.append(slice(key + QStringLiteral(" >= ?"), {starts.last()}));
+    OrderCut cut;
+    cut.statement = [&q](const QString& condition) { return withWhere(q, q.fields, condition); };
+    cut.parameters = q.parameters;
+    cut.position = key;
+    cut.column = key;
+    cut.descending = q.firstDescending;
     // No value compares with NULL: the rows without a key (the sample may have missed
     // them) come first, as they sort. With one key only, the order no longer says which
     // way the index is walked: it is told.
     ReportQuery nulls = q;
     nulls.order += ties;
-    ascending.prepend(SqlQuery(withWhere(nulls, q.fields, key + QStringLiteral(" IS NULL")), q.parameters));
-    if (q.firstDescending)
-        std::reverse(ascending.begin(), ascending.end());
-    return ascending;
+    cut.nullRows = withWhere(nulls, q.fields, key + QStringLiteral(" IS NULL"));
+    return cutOrder(cut, starts);
 }
 
 } // namespace
@@ -232,8 +212,8 @@ ColumnValues readReportRows(Database& db, const ReportQuery& q, int* slicesRead)
     // Held while the slices read: in rollback-journal mode no writer commits meanwhile.
     Transaction read(db);
     const QString key = quoteIdentifier(q.firstTable) + QLatin1Char('.') + quoteIdentifier(q.firstColumn);
-    const QVariantList starts = sliceStarts(db, q, key);
-    if (starts.isEmpty())
+    const std::vector<QVariantList> starts = sliceStarts(db, q, key);
+    if (starts.empty())
         return atOnce();
     const QStringList ties = tieOrder(db, index, q.firstTable, q.firstDescending);
     if (ties.isEmpty())
