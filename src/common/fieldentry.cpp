@@ -7,9 +7,12 @@
 
 namespace {
 
+// Selected from its end back to the start, so that the cursor sits at the start and a
+// text wider than its box shows where it begins.
 void selectForEntry(QLineEdit* edit)
 {
-    edit->setSelection(0, fieldEntrySelectionLength(edit->text()));
+    const int length = fieldEntrySelectionLength(edit->text());
+    edit->setSelection(length, -length);
 }
 
 // Lets the widget take the focus first (QLineEdit selects or places the cursor on its

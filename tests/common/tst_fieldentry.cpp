@@ -61,6 +61,30 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("Owl   "));
     }
 
+    // A name wider than its box: selected whole, the box shows where it begins.
+    void longTextShowsItsBeginning()
+    {
+        QWidget w;
+        auto* first = new QLineEdit(&w);
+        const QString name = QStringLiteral("Northern Greater Long-tailed Mountain Rainforest Whistling Cuckoo-shrike");
+        auto* edit = new QLineEdit(name, &w);
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(name) / 3);
+        auto* layout = new QVBoxLayout(&w);
+        layout->addWidget(first);
+        layout->addWidget(edit);
+        installFieldEntrySelection(edit);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus());
+        QTest::keyClick(first, Qt::Key_Tab);
+        QTRY_VERIFY(edit->hasFocus());
+        QCOMPARE(edit->selectedText(), name);
+        QCOMPARE(edit->cursorPosition(), 0);
+        QTest::keyClicks(edit, "Owl");
+        QCOMPARE(edit->text(), QStringLiteral("Owl"));
+    }
+
     void comboFocusSelects()
     {
         QWidget w;
