@@ -124,7 +124,7 @@ namespace {
 // One bird's first sighting among the sightings of one part of the region.
 struct FirstSighting {
     qlonglong bird = 0;
-    QString date; // null when undated
+    QString date; // null when undated, and unread in a region of one part
     qlonglong id = 0;
 };
 
@@ -139,62 +139,59 @@ bool isBefore(const FirstSighting& a, const FirstSighting& b)
     return a.id < b.id;
 }
 
-// The two seeks into one part of the region's index; the bird is their last value.
-struct PartSeeks {
-    SqlQuery next;  // the first entry above a bird
-    SqlQuery dated; // a bird's first sighting that counts: dated, in the year if any
-};
+} // namespace
 
-QList<PartSeeks> regionSeeks(const RegionChoice& choice)
+QList<SqlQuery> firstSightingSeeks(const RegionChoice& choice)
 {
     SqlParameters params;
     const QStringList parts = regionParts(choice, params);
     const QString year = yearCondition(choice, params);
     const QString bird = params.add(QVariant());
     const QString wanted = joinConditions({QStringLiteral("Date IS NOT NULL"), year});
-    QList<PartSeeks> seeks;
+    QList<SqlQuery> seeks;
     for (const QString& part : parts) {
-        // CAST: the date as its text, not converted to a QDate.
-        const QString next = QStringLiteral("SELECT Bird_ID, Sighting_ID, CAST(Date AS TEXT), %1 FROM Sightings%2 "
-                                            "ORDER BY Bird_ID, Date, Sighting_ID LIMIT 1")
-                                 .arg(wanted, whereClause({part, QStringLiteral("Bird_ID > ") + bird}));
-        const QString dated = QStringLiteral("SELECT Sighting_ID, CAST(Date AS TEXT) FROM Sightings%1 "
-                                             "ORDER BY Date, Sighting_ID LIMIT 1")
-                                  .arg(whereClause({part, QStringLiteral("Bird_ID = ") + bird, wanted}));
-        seeks << PartSeeks{{next, params.values}, {dated, params.values}};
+        // The first entry above the bird is that bird's earliest sighting (its index runs by
+        // bird, date with undated ones first, key), which counts unless it is undated or
+        // outside the year; only then a second seek, for the one that counts. CAST: the
+        // date as its text, not converted to a QDate.
+        const QString counting = QStringLiteral("(SELECT %2 FROM Sightings%1 ORDER BY Date, Sighting_ID LIMIT 1)")
+                                     .arg(whereClause({part, QStringLiteral("Bird_ID = s.Bird_ID"), wanted}));
+        // The date only decides between parts: a region of one part needs no seek for it.
+        const QString date = parts.size() > 1 ? QStringLiteral("CASE WHEN %1 THEN CAST(Date AS TEXT) ELSE %2 END")
+                                                    .arg(wanted, counting.arg(QStringLiteral("CAST(Date AS TEXT)")))
+                                              : QStringLiteral("NULL");
+        const QString text = QStringLiteral("SELECT Bird_ID, CASE WHEN %1 THEN Sighting_ID ELSE %2 END, %3, Sighting_ID "
+                                            "FROM Sightings AS s%4 ORDER BY Bird_ID, Date, Sighting_ID LIMIT 1")
+                                 .arg(wanted, counting.arg(QStringLiteral("Sighting_ID")), date,
+                                      whereClause({part, QStringLiteral("Bird_ID > ") + bird}));
+        seeks << SqlQuery{text, params.values};
     }
     return seeks;
 }
 
+namespace {
+
 // The first sighting of each bird in one part of the region, in Bird_ID order: a skip
-// scan over the part's index. Its entries run by bird, then date (undated first), then
-// key, so one seek to the first entry above the last bird gives the next bird and, most
-// often, its first sighting; no row of the table is read. The second seek finds the
-// one that counts when that entry is undated or, for a year list, outside the year.
-std::vector<FirstSighting> partFirstSightings(Database& db, const PartSeeks& seeks, bool yearList)
+// scan over the part's index, one run of its statement per bird; no row of the table
+// is read.
+std::vector<FirstSighting> partFirstSightings(Database& db, const SqlQuery& seek, bool yearList)
 {
-    // The other values are bound once; only the bird changes from seek to seek.
-    Statement next(db, seeks.next.text, seeks.next.parameters);
-    Statement dated(db, seeks.dated.text, seeks.dated.parameters);
-    const int birdValue = int(seeks.next.parameters.size());
+    // The other values are bound once; only the bird changes from run to run.
+    Statement next(db, seek.text, seek.parameters);
+    const int birdValue = int(seek.parameters.size());
     std::vector<FirstSighting> firsts;
     // Below the lowest Bird_ID the table allows.
     qlonglong last = -32769;
     for (next.rebind(birdValue, last); next.next(); next.rebind(birdValue, last)) {
-        FirstSighting first{next.value(0).toLongLong(), next.value(2).toString(), next.value(1).toLongLong()};
-        last = first.bird;
+        last = next.value(0).toLongLong();
         // Bird 0 is a sighting whose bird was never chosen.
-        if (first.bird == 0)
+        if (last == 0)
             continue;
-        if (!next.value(3).toBool()) {
-            dated.rebind(birdValue, first.bird);
-            if (dated.next())
-                first = {first.bird, dated.value(1).toString(), dated.value(0).toLongLong()};
-            else if (yearList)
-                continue;
-            // Otherwise the bird has undated sightings only: the entry found has the lowest key.
-        }
-        firsts.push_back(first);
+        if (!next.value(1).isNull())
+            firsts.push_back({last, next.value(2).toString(), next.value(1).toLongLong()});
+        else if (!yearList)
+            // Undated sightings only: the entry found has the lowest key among them.
+            firsts.push_back({last, QString(), next.value(3).toLongLong()});
     }
     return firsts;
 }
@@ -204,8 +201,8 @@ std::vector<FirstSighting> partFirstSightings(Database& db, const PartSeeks& see
 std::vector<qlonglong> firstSightingIds(Database& db, const RegionChoice& choice)
 {
     std::map<qlonglong, FirstSighting> earliest;
-    for (const PartSeeks& seeks : regionSeeks(choice)) {
-        for (const FirstSighting& first : partFirstSightings(db, seeks, choice.year.has_value())) {
+    for (const SqlQuery& seek : firstSightingSeeks(choice)) {
+        for (const FirstSighting& first : partFirstSightings(db, seek, choice.year.has_value())) {
             const auto [at, added] = earliest.try_emplace(first.bird, first);
             if (!added && isBefore(first, at->second))
                 at->second = first;
@@ -238,14 +235,6 @@ void dropFirstSightingsTable(Database& db)
 }
 
 } // namespace
-
-QList<SqlQuery> firstSightingSeeks(const RegionChoice& choice)
-{
-    QList<SqlQuery> queries;
-    for (const PartSeeks& seeks : regionSeeks(choice))
-        queries << seeks.next << seeks.dated;
-    return queries;
-}
 
 void markFirstSightings(Database& db, const RegionChoice& choice)
 {

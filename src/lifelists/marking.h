@@ -56,8 +56,11 @@ void replaceFirstSightingMarks(Database& db, const RegionChoice& choice);
 // written before a failure are kept. Throws SorviError.
 void markFirstSightingsByWalk(Database& db, const RegionChoice& choice);
 
-// The seeks that find the first sightings, each run once per bird of the region, for
-// checking their query plans. Their last value is the bird.
+// For each part of the region (USA and Canada are two), the statement that finds the
+// first bird above the last value bound and that bird's first sighting: Bird_ID, the
+// Sighting_ID and the date as text of the sighting that counts (NULL when none does:
+// none in the year, or only undated ones), and the Sighting_ID of the bird's first
+// entry. Run once per bird; here for checking its query plan.
 QList<SqlQuery> firstSightingSeeks(const RegionChoice& choice);
 
 // The summary window's marks: "T" on every sighting of the region (and year); for the

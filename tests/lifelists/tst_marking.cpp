@@ -9,6 +9,7 @@
 #include "testsupport.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 using Ids = QList<int>;
@@ -460,11 +461,15 @@ void TestMarking::statementsUseIndexes()
         for (const SqlQuery& seek : firstSightingSeeks(choice)) {
             const QStringList plan = queryPlan(app.db(), seek);
             const QString text = seek.text + QLatin1Char('\n') + plan.join(QLatin1Char('\n'));
-            // Each finds its row with one seek into the region's index: no pass over the
-            // sightings, no row of the table read, no sort.
-            QVERIFY2(plan.size() == 1, qPrintable(text));
-            QVERIFY2(plan.first().startsWith(QStringLiteral("SEARCH Sightings USING COVERING INDEX ") + index),
-                     qPrintable(text));
+            // Only seeks into the region's index, its own and its subqueries': no pass over
+            // the sightings, no row of the table read, no sort.
+            QVERIFY2(plan.value(0).startsWith(QStringLiteral("SEARCH s ")), qPrintable(text));
+            for (const QString& step : plan) {
+                QVERIFY2(step.startsWith(QStringLiteral("CORRELATED SCALAR SUBQUERY"))
+                             || step.contains(QRegularExpression(QStringLiteral("^SEARCH (s|Sightings) USING COVERING INDEX ")
+                                                                 + index + QStringLiteral(" "))),
+                         qPrintable(text));
+            }
         }
     }
 }
