@@ -2,10 +2,13 @@
 // they show, against a plain model of the sightings on a fixture with the awkward data a
 // birder's file holds: ties on the first date, sightings without a date or a region, a
 // bird without a name, names in more than one spelling, and marks that these summaries
-// must not see.
+// must not see; on a new file, and on a file of the schema before the summaries read the
+// region indexes alone, before and after its upgrade.
 
 #include "lifelists/listreports.h"
 
+#include "common/appstate.h"
+#include "data/schema.h"
 #include "data/statement.h"
 #include "data/textfold.h"
 #include "reportsink.h"
@@ -134,10 +137,26 @@ QList<QStringList> shownRows(const ReportRun& run)
     return rows;
 }
 
-// Added to the shared fixture: its own sightings are all dated and in one spelling each.
-void addAwkwardSightings(const TestAppFolder& app)
+// The rows the summary shows on db.
+QList<QStringList> summaryRows(const std::shared_ptr<Database>& db, RegionKind kind, const QString& name)
 {
-    app.exec(QStringLiteral(
+    RecordingReportSink reports;
+    ReportObject report;
+    applyReport(report, summaryReport(kind, name, std::nullopt));
+    report.setDatabase(db);
+    report.run();
+    if (reports.runs.size() != 1)
+        return {{QStringLiteral("%1 runs").arg(reports.runs.size())}};
+    return shownRows(reports.runs[0]);
+}
+
+// The last schema whose region summaries read every sighting's row.
+constexpr int kRowByRowVersion = 11;
+
+// Added to the shared fixture: its own sightings are all dated and in one spelling each.
+void addAwkwardSightings(Database& db)
+{
+    db.execute(QStringLiteral(
         "INSERT INTO Sightings (Sighting_ID, Bird_ID, Date, Site, District, State, Country) VALUES "
         // A tie on the first date, the lower key written second, and a second spelling.
         " (30, 1, '1994-06-01', 'Later Key', 'Kings', 'New York', 'USA'),"
@@ -157,9 +176,9 @@ void addAwkwardSightings(const TestAppFolder& app)
         " (28, 99, '1990-01-01', 'Unknown Bird', 'Kings', 'New York', 'USA'),"
         " (29, 0, '1990-01-01', 'No Bird', 'Essex', 'Ontario', 'Canada')"));
     // Marks of every kind, which the life summaries read past.
-    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (1, 6, 21)"));
-    app.exec(QStringLiteral("INSERT INTO SightingMarks (Sighting_ID, Mark) VALUES (3, 'T'), (22, 'F')"));
-    app.exec(QStringLiteral("INSERT INTO CountryMarks (Country, Mark, LastSighting_ID) VALUES ('Canada', 'T', 29)"));
+    db.execute(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (1, 6, 21)"));
+    db.execute(QStringLiteral("INSERT INTO SightingMarks (Sighting_ID, Mark) VALUES (3, 'T'), (22, 'F')"));
+    db.execute(QStringLiteral("INSERT INTO CountryMarks (Country, Mark, LastSighting_ID) VALUES ('Canada', 'T', 29)"));
 }
 
 } // namespace
@@ -194,18 +213,22 @@ void TestRegionSums::rows()
     QFETCH(int, kind);
     QFETCH(QString, name);
     QFETCH(int, rowCount);
-    TestAppFolder app;
-    addAwkwardSightings(app);
-    RecordingReportSink reports;
     const auto region = static_cast<RegionKind>(kind);
-    ReportObject report;
-    applyReport(report, summaryReport(region, name, std::nullopt));
-    report.run();
-
-    QCOMPARE(reports.runs.size(), 1);
+    TestAppFolder app;
+    addAwkwardSightings(app.db());
     const QList<QStringList> expected = expectedRows(app.db(), region, name);
-    QCOMPARE(shownRows(reports.runs[0]), expected);
     QCOMPARE(int(expected.size()), rowCount);
+    QCOMPARE(summaryRows(appState().appDatabase, region, name), expected);
+
+    const QString olderPath = app.folder() + QStringLiteral("Older.mdb");
+    buildOlderTestDatabase(olderPath, kRowByRowVersion);
+    const std::shared_ptr<Database> older = Database::open(olderPath);
+    addAwkwardSightings(*older);
+    QCOMPARE(expectedRows(*older, region, name), expected);
+    QCOMPARE(summaryRows(older, region, name), expected);
+    Schema::upgrade(*older);
+    QCOMPARE(Schema::fileVersion(*older), Schema::latestVersion());
+    QCOMPARE(summaryRows(older, region, name), expected);
 }
 
 QTEST_MAIN(TestRegionSums)
