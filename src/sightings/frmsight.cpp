@@ -673,18 +673,22 @@ QString FrmSight::fieldText(Field field) const
     return QString();
 }
 
-void FrmSight::setFieldText(Field field, const QString& text)
+void FrmSight::recallFieldText(Field field, const QString& text)
 {
+    QLineEdit* edit = nullptr;
     switch (field) {
-    case Date: txtDate->setText(text); break;
-    case Type: cmbType->setEditText(text); break;
-    case Site: cmbSite->setEditText(text); break;
-    case County: cmbCounty->setEditText(text); break;
-    case State: cmbState->setEditText(text); break;
-    case Country: cmbCountry->setEditText(text); break;
-    case Note: txtNote->setText(text); break;
-    case FieldCount: break;
+    case Date: edit = txtDate; break;
+    case Type: edit = cmbType->lineEdit(); break;
+    case Site: edit = cmbSite->lineEdit(); break;
+    case County: edit = cmbCounty->lineEdit(); break;
+    case State: edit = cmbState->lineEdit(); break;
+    case Country: edit = cmbCountry->lineEdit(); break;
+    case Note: edit = txtNote; break;
+    case FieldCount: return;
     }
+    // Put in as typing puts it, so that Ctrl+Z takes it back.
+    edit->selectAll();
+    edit->insert(text);
 }
 
 int FrmSight::fieldOf(QObject* watched) const
@@ -719,7 +723,7 @@ bool FrmSight::eventFilter(QObject* watched, QEvent* event)
         const int field = fieldOf(watched);
         // The ditto key: Alt+F10 recalls the field's text of the sighting last left.
         if (field >= 0 && key->key() == Qt::Key_F10 && (key->modifiers() & Qt::AltModifier)) {
-            setFieldText(Field(field), m_remembered[field]);
+            recallFieldText(Field(field), m_remembered[field]);
             return true;
         }
     } else if (watched == txtDate && leavesControl(event) && !rightClickOutsideFields()) {

@@ -107,7 +107,8 @@ private:
     void updateCounter();
     void rememberFields();
     QString fieldText(Field field) const;
-    void setFieldText(Field field, const QString& text);
+    // The ditto key's recall: the field's text replaced by an edit that Ctrl+Z undoes.
+    void recallFieldText(Field field, const QString& text);
     int fieldOf(QObject* watched) const;
     // True while a press of the right button moves the focus out of this window's controls.
     bool rightClickOutsideFields() const;

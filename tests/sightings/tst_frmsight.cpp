@@ -310,6 +310,7 @@ void TestFrmSight::ditto()
     QTest::mouseClick(child<QToolButton>(QStringLiteral("navPrevious")), Qt::LeftButton);
     QCOMPARE(counter(), QStringLiteral("Record  12 of 13"));
     QVERIFY(fieldText(name) != expected);
+    const QString before = fieldText(name);
 
     field(name)->setFocus();
     QTest::keyClick(field(name), Qt::Key_F10, Qt::AltModifier);
@@ -319,6 +320,9 @@ void TestFrmSight::ditto()
     // Other keys with F10 are left alone.
     QTest::keyClick(field(name), Qt::Key_F10, Qt::ControlModifier);
     QCOMPARE(fieldText(name), expected);
+    // Ctrl+Z takes a recall pressed by mistake back, as it takes back typing.
+    QTest::keyClick(field(name), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(fieldText(name), before);
 }
 
 void TestFrmSight::dittoBeforeAnySightingWasLeft()
