@@ -2,7 +2,6 @@
 
 #include "database.h"
 #include "errors.h"
-#include "readahead.h"
 #include "statement.h"
 
 #include <QObject>
@@ -78,9 +77,9 @@ KeyRows KeysetReader::run(const QString& path, const SqlQuery& lastRow, int orig
             if (ahead.joinable())
                 ahead.join();
         });
-        KeyRows all = readAll(*reader, m_stop, [&](const std::vector<qint64>& trees) {
+        KeyRows all = readAll(*reader, m_stop, [&](const TreeWalk& walk) {
             if (!ahead.joinable())
-                ahead = std::thread([&, trees] { trees.empty() ? readFileAhead(path, done) : readTreesAhead(path, trees, done); });
+                ahead = std::thread([&, walk] { walk.roots.empty() ? readFileAhead(path, done) : readTreesAhead(path, walk, done); });
         });
         transaction.commit();
         return all;

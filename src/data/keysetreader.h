@@ -1,5 +1,6 @@
 #pragma once
 
+#include "readahead.h"
 #include "sqlquery.h"
 
 #include <QString>
@@ -32,11 +33,11 @@ struct KeyRows {
 // event loop when the whole keyset is there. The destructor stops the read and waits.
 class KeysetReader {
 public:
-    // Has the file read from disk beside the read, once: the pages of the b-trees with
-    // these root pages, or with none the whole file. An index read in key order visits its
-    // pages all over the file: after a restart each would be a wait for the disk. Seeks wait
+    // Has the file read from disk beside the read, once: the pages of the trees walked
+    // as given, or with no tree the whole file. An index read in key order visits its pages
+    // all over the file: after a restart each would be a wait for the disk. Seeks wait
     // behind it, so a read that seeks first calls it after them.
-    using ReadAhead = std::function<void(const std::vector<qint64>& trees)>;
+    using ReadAhead = std::function<void(const TreeWalk& walk)>;
     using ReadAll = std::function<KeyRows(Database&, const std::atomic<bool>& stop, const ReadAhead& readAhead)>;
 
     // database: the program's connection to the file, whose writes wait for this read.

@@ -48,7 +48,8 @@ std::optional<FileShape> shapeOf(int fd)
     return FileShape{pageSize, qint64(info.st_size) / pageSize};
 }
 
-// Asks the system to read these pages (sorted) in the background, runs of neighbours at once.
+// Asks the system to read these pages in the background in this order, runs of
+// neighbours at once.
 void askFor(int fd, const std::vector<qint64>& pages, qint64 pageSize)
 {
     for (size_t i = 0; i < pages.size();) {
@@ -91,35 +92,42 @@ int openUncached(const QString& path)
 
 } // namespace
 
-std::vector<qint64> treePages(int fd, qint64 root, const std::atomic<bool>& stop)
+TreePages treePages(int fd, qint64 root, const std::atomic<bool>& stop)
 {
     const std::optional<FileShape> shape = shapeOf(fd);
     if (!shape || root < 1 || root > shape->pages)
         return {};
     const auto valid = [&](qint64 page) { return page >= 1 && page <= shape->pages; };
     std::vector<unsigned char> buffer(size_t(shape->pageSize));
-    std::vector<qint64> found;
+    const auto read = [&](qint64 page) {
+        return ::pread(fd, buffer.data(), buffer.size(), (page - 1) * shape->pageSize) == qsizetype(buffer.size());
+    };
+    TreePages found;
+    found.pageSize = shape->pageSize;
     std::vector<qint64> level{root};
     for (int depth = 0; depth < kMaxDepth && !level.empty() && !stop; ++depth) {
-        std::sort(level.begin(), level.end());
+        // Every leaf lies at the same depth: the first page says what the whole level is.
+        if (!read(level.front()))
+            return found;
+        const unsigned char kind = buffer[level.front() == 1 ? kFileHeader : 0];
+        if (kind == kLeafIndex || kind == kLeafTable) {
+            found.leaves = std::move(level);
+            return found;
+        }
         askFor(fd, level, shape->pageSize);
         std::vector<qint64> next;
         for (const qint64 page : level) {
-            if (::pread(fd, buffer.data(), buffer.size(), (page - 1) * shape->pageSize) != qsizetype(buffer.size()))
+            if (!read(page))
                 return found;
             const int start = page == 1 ? kFileHeader : 0;
             const unsigned char* header = buffer.data() + start;
-            // Every leaf lies at the same depth: one says what the whole level is.
-            if (header[0] == kLeafIndex || header[0] == kLeafTable) {
-                found.insert(found.end(), level.begin(), level.end());
-                return found;
-            }
             const qint64 cells = bigEndian(header + 3, 2);
             if ((header[0] != kInteriorIndex && header[0] != kInteriorTable) ||
                 start + kInteriorHeader + 2 * cells > shape->pageSize)
                 return found;
-            found.push_back(page);
-            // Each cell starts with its left child; the right-most child is in the header.
+            found.interior.push_back(page);
+            // Each cell starts with its left child, in key order; the right-most child is
+            // in the header.
             for (qint64 c = 0; c < cells; ++c) {
                 const qint64 offset = bigEndian(header + kInteriorHeader + 2 * c, 2);
                 if (offset + 4 > shape->pageSize)
@@ -128,7 +136,8 @@ std::vector<qint64> treePages(int fd, qint64 root, const std::atomic<bool>& stop
             }
             next.push_back(bigEndian(header + 8, 4));
             // A damaged file could point back up the tree.
-            if (!std::all_of(next.end() - cells - 1, next.end(), valid) || qint64(found.size() + next.size()) > shape->pages)
+            if (!std::all_of(next.end() - cells - 1, next.end(), valid) ||
+                qint64(found.interior.size() + next.size()) > shape->pages)
                 return found;
         }
         level = std::move(next);
@@ -136,13 +145,32 @@ std::vector<qint64> treePages(int fd, qint64 root, const std::atomic<bool>& stop
     return found;
 }
 
-void readTreesAhead(const QString& path, const std::vector<qint64>& roots, const std::atomic<bool>& stop)
+std::vector<qint64> inWalkOrder(const std::vector<qint64>& leaves, const TreeWalk& walk)
+{
+    const size_t readers = size_t(std::max(1, walk.readers));
+    const size_t part = (leaves.size() + readers - 1) / readers;
+    std::vector<qint64> order;
+    order.reserve(leaves.size());
+    for (size_t i = 0; i < part; ++i) {
+        for (size_t r = 0; r < readers; ++r) {
+            const size_t at = r * part + (walk.backwards ? part - 1 - i : i);
+            if (at < leaves.size())
+                order.push_back(leaves[at]);
+        }
+    }
+    return order;
+}
+
+void readTreesAhead(const QString& path, const TreeWalk& walk, const std::atomic<bool>& stop)
 {
     const int fd = openUncached(path);
     if (fd < 0)
         return;
-    for (const qint64 root : roots)
-        treePages(fd, root, stop);
+    for (const qint64 root : walk.roots) {
+        const TreePages pages = treePages(fd, root, stop);
+        if (!stop)
+            askFor(fd, inWalkOrder(pages.leaves, walk), pages.pageSize);
+    }
     ::close(fd);
 }
 

@@ -219,7 +219,7 @@ std::optional<KeyRows> readKeysetInSlices(Database& reader, const KeysetOrder& o
     const QList<SqlQuery> cuts = slicesOf(order, points, slices);
     std::vector<std::vector<qint64>> parts(size_t(cuts.size()));
     if (readAhead)
-        readAhead(trees);
+        readAhead(TreeWalk{trees, slices, order.descending});
     const int origins = order.origins;
     const int partner = order.partnerOrigin;
     try {

@@ -44,8 +44,8 @@ struct KeysetOrder {
 // rows to cut, or when a slice failed (a writer waiting for the file, a stop).
 //
 // readAhead, when given, is called once the bounds are known, just before the slices
-// read, with the root pages of the indexes the slices walk when they read nothing else
-// (none when they read the table too).
+// read, with the indexes the slices walk, side by side in the set's direction, when they
+// read nothing else (no index when they read the table too).
 std::optional<KeyRows> readKeysetInSlices(Database& reader, const KeysetOrder& order, int slices,
                                           const std::atomic<bool>& stop,
                                           const KeysetReader::ReadAhead& readAhead = {});

@@ -2,6 +2,7 @@
 // counts as that tree's, and has them read from disk without the rest of the file.
 #include "data/database.h"
 #include "data/readahead.h"
+#include "data/statement.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -23,12 +24,20 @@ void addSightings(const TestAppFolder& folder)
                                "date('1990-01-01', '+' || (i * 7919 % 9000) || ' days'), 'Site ' || (i % 50), 'note ' || i FROM n"));
 }
 
-// The pages of a tree as the engine's own statistics list them.
-std::set<qint64> enginePages(const TestAppFolder& folder, const QString& tree)
+// The pages of a tree as the engine's own statistics list them, in key order (by path
+// from the root), and their kinds.
+struct EnginePages {
+    std::vector<qint64> interior;
+    std::vector<qint64> leaves;
+};
+
+EnginePages enginePages(const TestAppFolder& folder, const QString& tree)
 {
-    std::set<qint64> pages;
-    for (const QString& page : folder.column(QStringLiteral("SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype <> 'overflow'"), {tree}))
-        pages.insert(page.toLongLong());
+    EnginePages pages;
+    Statement rows(folder.db(), QStringLiteral("SELECT pageno, pagetype FROM dbstat WHERE name = ?1 AND pagetype <> 'overflow' ORDER BY path"),
+                   {tree});
+    while (rows.next())
+        (rows.value(1).toString() == u"leaf" ? pages.leaves : pages.interior).push_back(rows.value(0).toLongLong());
     return pages;
 }
 
@@ -64,6 +73,8 @@ private slots:
     void nothingFromWhatIsNoTree_data();
     void nothingFromWhatIsNoTree();
     void readsTheTreeAlone();
+    void leavesInTheOrderReadersReachThem_data();
+    void leavesInTheOrderReadersReachThem();
 };
 
 void TestReadAhead::pagesOfATree_data()
@@ -81,14 +92,16 @@ void TestReadAhead::pagesOfATree()
     QFETCH(bool, interior);
     TestAppFolder folder;
     addSightings(folder);
-    const std::set<qint64> expected = enginePages(folder, tree);
-    QCOMPARE(expected.size() > 1, interior);
+    const EnginePages expected = enginePages(folder, tree);
+    QCOMPARE(!expected.interior.empty(), interior);
     const int fd = ::open(QFile::encodeName(folder.databasePath()).constData(), O_RDONLY);
     QVERIFY(fd >= 0);
-    const std::vector<qint64> found = treePages(fd, rootPage(folder, tree), kGoOn);
+    const TreePages found = treePages(fd, rootPage(folder, tree), kGoOn);
     ::close(fd);
-    QCOMPARE(found.size(), expected.size());
-    QVERIFY(std::set<qint64>(found.begin(), found.end()) == expected);
+    QVERIFY(found.leaves == expected.leaves);
+    QCOMPARE(std::set<qint64>(found.interior.begin(), found.interior.end()),
+             std::set<qint64>(expected.interior.begin(), expected.interior.end()));
+    QCOMPARE(found.interior.size(), expected.interior.size());
 }
 
 void TestReadAhead::nothingFromWhatIsNoTree_data()
@@ -119,16 +132,19 @@ void TestReadAhead::nothingFromWhatIsNoTree()
     }
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     QVERIFY(fd >= 0);
-    const std::vector<qint64> found = treePages(fd, page, kGoOn);
+    const TreePages found = treePages(fd, page, kGoOn);
     ::close(fd);
-    QVERIFY2(found.empty(), qPrintable(QString::number(found.size())));
+    QVERIFY(found.interior.empty());
+    QVERIFY(found.leaves.empty());
 }
 
 void TestReadAhead::readsTheTreeAlone()
 {
     TestAppFolder folder;
     addSightings(folder);
-    const std::set<qint64> tree = enginePages(folder, QStringLiteral("Sightings_Date"));
+    const EnginePages engine = enginePages(folder, QStringLiteral("Sightings_Date"));
+    std::set<qint64> tree(engine.leaves.begin(), engine.leaves.end());
+    tree.insert(engine.interior.begin(), engine.interior.end());
     const qint64 pageSize = folder.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
     const QByteArray path = QFile::encodeName(folder.databasePath());
     const int fd = ::open(path.constData(), O_RDONLY);
@@ -140,7 +156,7 @@ void TestReadAhead::readsTheTreeAlone()
     if (cached.empty() || std::count(cached.begin(), cached.end(), true) * 10 > qsizetype(cached.size()))
         QSKIP("the file system keeps the file in memory");
 
-    readTreesAhead(folder.databasePath(), {rootPage(folder, QStringLiteral("Sightings_Date"))}, kGoOn);
+    readTreesAhead(folder.databasePath(), TreeWalk{{rootPage(folder, QStringLiteral("Sightings_Date"))}, 4, true}, kGoOn);
     // The system reads in the background: the tree arrives soon, and nothing else is asked for.
     const auto treeCached = [&] {
         cached = cachedPages(fd, pageSize);
@@ -150,6 +166,29 @@ void TestReadAhead::readsTheTreeAlone()
     const auto others = std::count(cached.begin(), cached.end(), true) - qsizetype(tree.size());
     QVERIFY2(others * 4 < qsizetype(cached.size() - tree.size()), qPrintable(QStringLiteral("%1 of %2 other pages cached")
                                                                                   .arg(others).arg(cached.size() - tree.size())));
+}
+
+void TestReadAhead::leavesInTheOrderReadersReachThem_data()
+{
+    QTest::addColumn<int>("readers");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QList<qint64>>("order");
+    // Leaves 11..17 in key order.
+    QTest::newRow("one reader") << 1 << false << QList<qint64>{11, 12, 13, 14, 15, 16, 17};
+    QTest::newRow("one reader, backwards") << 1 << true << QList<qint64>{17, 16, 15, 14, 13, 12, 11};
+    QTest::newRow("three readers, the last part short") << 3 << false << QList<qint64>{11, 14, 17, 12, 15, 13, 16};
+    QTest::newRow("three readers, backwards") << 3 << true << QList<qint64>{13, 16, 12, 15, 11, 14, 17};
+    QTest::newRow("more readers than leaves") << 9 << false << QList<qint64>{11, 12, 13, 14, 15, 16, 17};
+}
+
+void TestReadAhead::leavesInTheOrderReadersReachThem()
+{
+    QFETCH(int, readers);
+    QFETCH(bool, backwards);
+    QFETCH(QList<qint64>, order);
+    const std::vector<qint64> leaves{11, 12, 13, 14, 15, 16, 17};
+    const std::vector<qint64> asked = inWalkOrder(leaves, TreeWalk{{}, readers, backwards});
+    QCOMPARE(QList<qint64>(asked.begin(), asked.end()), order);
 }
 
 QTEST_GUILESS_MAIN(TestReadAhead)

@@ -239,20 +239,25 @@ void TestSlicedKeyset::readAheadNamesTheIndexWalked()
     TestAppFolder folder;
     folder.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                                "INSERT INTO Sightings (Bird_ID, Date, Note) SELECT 1 + i % 12, date('1990-01-01', '+' || (i * 7919 % 900) || ' days'), 'n' || i FROM n"));
-    const KeysetOrder order = sightingsByDate(false, where);
-    const std::unique_ptr<Database> reader = Database::openReader(folder.databasePath());
-    Transaction transaction(*reader);
-    int calls = 0;
-    std::vector<qint64> trees;
-    const std::optional<KeyRows> sliced = readKeysetInSlices(*reader, order, kSlices, kGoOn, [&](const std::vector<qint64>& asked) {
-        ++calls;
-        trees = asked;
-    });
-    QVERIFY(sliced);
-    QVERIFY(sliced->keys == readInOne(*reader, order));
-    QCOMPARE(calls, 1);
     const std::vector<qint64> index{folder.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Sightings_Date'")).toLongLong()};
-    QVERIFY(trees == (indexAlone ? index : std::vector<qint64>()));
+    const std::unique_ptr<Database> reader = Database::openReader(folder.databasePath());
+    for (const bool descending : {false, true}) {
+        const KeysetOrder order = sightingsByDate(descending, where);
+        Transaction transaction(*reader);
+        int calls = 0;
+        TreeWalk walk;
+        const std::optional<KeyRows> sliced = readKeysetInSlices(*reader, order, kSlices, kGoOn, [&](const TreeWalk& asked) {
+            ++calls;
+            walk = asked;
+        });
+        QVERIFY(sliced);
+        QVERIFY(sliced->keys == readInOne(*reader, order));
+        QCOMPARE(calls, 1);
+        QVERIFY(walk.roots == (indexAlone ? index : std::vector<qint64>()));
+        QCOMPARE(walk.readers, kSlices);
+        QCOMPARE(walk.backwards, descending);
+        transaction.commit();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSlicedKeyset)
