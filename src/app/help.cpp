@@ -67,6 +67,9 @@ const QHash<QString, QString>& windowTopics()
         {QStringLiteral("frmCountry"), QStringLiteral("regionlists.html")},
         {QStringLiteral("frmLife"), QStringLiteral("lifelist.html")},
         {QStringLiteral("frmSummary"), QStringLiteral("summary.html")},
+        {QStringLiteral("frmStats"), QStringLiteral("statistics.html")},
+        {QStringLiteral("frmDroppedBirds"), QStringLiteral("birdnames.html")},
+        {QStringLiteral("frmMoveSightings"), QStringLiteral("birdnames.html")},
         {QStringLiteral("frmReportPreview"), QStringLiteral("reports.html")},
         {QStringLiteral("frmRestore"), QStringLiteral("backups.html")},
         {QStringLiteral("frmHelp"), QStringLiteral("helponhelp.html")},
@@ -79,6 +82,8 @@ const QHash<QString, QString>& windowTopics()
 QString helpTopicOf(const QWidget* window)
 {
     for (const QWidget* w = window; w; w = w->parentWidget()) {
+        if (const QString own = w->property("helpTopic").toString(); !own.isEmpty())
+            return own;
         const auto topic = windowTopics().constFind(w->objectName());
         if (topic != windowTopics().constEnd())
             return *topic;

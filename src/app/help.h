@@ -22,8 +22,8 @@ void setHelpFileName(const QString& name);
 // command (a missing file, say) it shows itself.
 void help(QWidget* owner, qint16 command);
 
-// F1: the help file's topic about window (by its objectName, or that of the window that
-// holds it; "mainwindow.html" for any other), in the viewer. Messages as help() has them.
+// F1: the help file's topic about window (its "helpTopic" property, else by its objectName;
+// or those of the window that holds it; "mainwindow.html" for any other), in the viewer. Messages as help() has them.
 void helpOnWindow(QWidget* owner, const QWidget* window);
 // The topic file helpOnWindow shows for window.
 QString helpTopicOf(const QWidget* window);

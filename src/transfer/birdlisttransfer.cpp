@@ -47,7 +47,7 @@ void BirdListTransfer::updateFrom(const QString& path, QWidget* parent)
             entries = readWorldList(path);
             plan = planWorldListUpdate(db, entries);
         }
-        FrmImportPlan ask(kTitle, plan.describe(), true, parent);
+        FrmImportPlan ask(kTitle, plan.describe(), true, QStringLiteral("birdnames.html"), parent);
         if (ask.exec() != QDialog::Accepted)
             return;
         QList<DroppedBird> withSightings;

@@ -22,16 +22,19 @@ QStringList linesOf(QString text)
 
 FrmImportPlan::FrmImportPlan(const ImportPlan& plan, QWidget* parent)
     : FrmImportPlan(tr("Import eBird Data"), linesOf(plan.description()),
-                    !plan.sightings.isEmpty() || plan.newEntries() > 0, parent)
+                    !plan.sightings.isEmpty() || plan.newEntries() > 0, QStringLiteral("ebird.html"), parent)
 {
 }
 
-FrmImportPlan::FrmImportPlan(const QString& title, const QStringList& lines, bool anything, QWidget* parent)
+FrmImportPlan::FrmImportPlan(const QString& title, const QStringList& lines, bool anything, const QString& helpTopic,
+                             QWidget* parent)
     : QDialog(parent), txtPlan(new QPlainTextEdit(this)), cmdImport(new QPushButton(tr("&Import"), this)),
       cmdCancel(new QPushButton(tr("Cancel"), this))
 {
     setObjectName(QStringLiteral("frmImportPlan"));
     setWindowTitle(title);
+    // One dialog for every import: F1 finds its topic here rather than by the dialog's name.
+    setProperty("helpTopic", helpTopic);
     txtPlan->setObjectName(QStringLiteral("txtPlan"));
     cmdImport->setObjectName(QStringLiteral("cmdImport"));
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));

@@ -14,8 +14,10 @@ class FrmImportPlan : public QDialog {
 public:
     // "Import eBird Data".
     explicit FrmImportPlan(const ImportPlan& plan, QWidget* parent = nullptr);
-    // Any other import: its title and its plan's lines.
-    FrmImportPlan(const QString& title, const QStringList& lines, bool anything, QWidget* parent = nullptr);
+    // Any other import: its title, its plan's lines and the help topic about it (F1), a
+    // file name of the help such as "olddatabase.html".
+    FrmImportPlan(const QString& title, const QStringList& lines, bool anything, const QString& helpTopic,
+                  QWidget* parent = nullptr);
 
 private:
     QPlainTextEdit* txtPlan;

@@ -127,7 +127,7 @@ void OldDatabaseTransfer::importFile(const QString& path, QWidget* parent)
                            kTitle, PromptIcon::Critical, PromptButtons::Ok, parent);
             return;
         }
-        FrmImportPlan ask(kTitle, plan.describe(), true, parent);
+        FrmImportPlan ask(kTitle, plan.describe(), true, QStringLiteral("olddatabase.html"), parent);
         if (ask.exec() != QDialog::Accepted)
             return;
         const int held = sightingCount(db);

@@ -294,7 +294,8 @@ QWidget* TestAccessKeys::open(const QString& which)
     } else if (which == QLatin1String("frmRestore")) {
         m_dialog = std::make_unique<FrmRestore>(m_folder->databasePath(), QList<Backups::Copy>{});
     } else if (which == QLatin1String("frmImportPlan")) {
-        m_dialog = std::make_unique<FrmImportPlan>(QStringLiteral("Import"), QStringList{QStringLiteral("2 sightings")}, true);
+        m_dialog = std::make_unique<FrmImportPlan>(QStringLiteral("Import"), QStringList{QStringLiteral("2 sightings")}, true,
+                                                   QStringLiteral("ebird.html"));
     } else if (which == QLatin1String("frmDroppedBirds")) {
         m_dialog = std::make_unique<FrmDroppedBirds>(m_folder->db(), QList<DroppedBird>{dropped});
     } else if (which == QLatin1String("frmMoveSightings")) {

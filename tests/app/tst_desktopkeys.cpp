@@ -6,6 +6,7 @@
 #include "app/helpviewer.h"
 #include "app/windows.h"
 #include "common/appstate.h"
+#include "common/filechooser.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -69,6 +70,7 @@ private slots:
         QTest::newRow("countries") << "mnuCountries" << "regionlists.html";
         QTest::newRow("detailed life list") << "mnuLife" << "lifelist.html";
         QTest::newRow("summary") << "mnuSummary" << "summary.html";
+        QTest::newRow("statistics") << "mnuStats" << "statistics.html";
     }
     void f1OnChildWindow()
     {
@@ -100,6 +102,25 @@ private slots:
         });
         QTest::mouseClick(sight->findChild<QPushButton*>(QStringLiteral("cmdBtns_2")), Qt::LeftButton);
         QCOMPARE(topicWhileOpen, QStringLiteral("filter.html"));
+    }
+
+    // The plan an import shows before it writes is help on that import, not on the main window.
+    void f1OnImportPlan()
+    {
+        const QString download = qEnvironmentVariable("SORVI_FIXTURES_DIR") + QStringLiteral("/ebird/ebird_export_fixture_jimchurches.csv");
+        setFileChooser([download](FileChoice, const QString&, const QString&, QWidget*) { return download; });
+        QString topicWhileOpen;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* plan = QApplication::activeModalWidget();
+            if (!plan || plan->objectName() != QLatin1String("frmImportPlan"))
+                return;
+            pressF1(plan);
+            topicWhileOpen = shownTopic();
+            QTest::mouseClick(plan->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+        });
+        action("mnuImportEbird")->trigger();
+        setFileChooser({});
+        QCOMPARE(topicWhileOpen, QStringLiteral("ebird.html"));
     }
 
     void f1WithoutHelpFile()
