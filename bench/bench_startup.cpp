@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -208,8 +208,22 @@ void benchStartup(BenchContext& ctx)
         return;
     }
     const double sorviMs = median(sorviTimes);
+    // Each start against the bare one just before it: a busy spell of the machine that
+    // moves both medians apart shows here as the spread of the pairs.
+    QList<double> pairs;
+    for (qsizetype i = 0; i < sorviTimes.size(); ++i)
+        pairs.append(sorviTimes[i] / bareTimes[i]);
+    std::sort(pairs.begin(), pairs.end());
+    const qsizetype n = pairs.size();
+    const QString spread = n == 0 ? QString()
+                                  : QStringLiteral(" (pairs: median %1×, middle half %2-%3×)")
+                                        .arg(median(pairs), 0, 'f', 2)
+                                        .arg(pairs[n / 4], 0, 'f', 2)
+                                        .arg(pairs[(3 * n) / 4], 0, 'f', 2);
     ctx.recordMs(QStringLiteral("start.sorvi"), sorviMs,
-                 QStringLiteral("%1× bare, %2 MB").arg(sorviMs / bareMs, 0, 'f', 2).arg(sorvi.value(QStringLiteral("rss"))));
+                 QStringLiteral("%1× bare%2, %3 MB")
+                     .arg(sorviMs / bareMs, 0, 'f', 2)
+                     .arg(spread, sorvi.value(QStringLiteral("rss"))));
 
     // The day's first start copies the database: the backups are removed before each run.
     QList<double> dailyTimes;
