@@ -9,6 +9,7 @@
 #include "data/statement.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
@@ -58,8 +59,16 @@ private:
 
 int exportEbirdRecords(Database& db, const QString& path, const std::optional<SqlQuery>& sightingIds)
 {
-    if (Schema::standing(db) == Schema::Standing::Older)
-        Schema::upgrade(db);
+    // A file opened read-only stays as it is: from the version that keeps eBird's values on
+    // (7) it holds every table the export reads.
+    if (Schema::standing(db) == Schema::Standing::Older) {
+        if (!db.isReadOnly())
+            Schema::upgrade(db);
+        else if (!db.hasTable(QStringLiteral("EbirdChecklists")) || !db.hasTable(QStringLiteral("Taxa")))
+            throw ExchangeError(QStringLiteral("'%1' comes from an earlier Sorvi; an export only reads, so it cannot "
+                                               "bring it up to date. Open it in Sorvi once.")
+                                    .arg(QDir::toNativeSeparators(db.path())));
+    }
     const RegionCodes codes(db);
     QString sql = QStringLiteral(
         "SELECT s.Date, s.Site, s.State, s.Country, s.Note, r.Name, t.ScientificName, t.ClementsName, "

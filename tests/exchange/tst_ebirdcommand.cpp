@@ -111,6 +111,42 @@ private slots:
         QCOMPARE(Schema::fileVersion(*Database::open(older, OpenMode::ReadOnly)), 1);
     }
 
+    // An export only reads: a file from an earlier Sorvi is exported as it is, or, older
+    // than its eBird tables, named and left alone.
+    void exportReadsAnOlderFile_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("exports");
+        QTest::newRow("one version back") << Schema::latestVersion() - 1 << true;
+        QTest::newRow("before the eBird tables") << 1 << false;
+    }
+    void exportReadsAnOlderFile()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, exports);
+        QTemporaryDir dir;
+        const QString older = dir.filePath(QStringLiteral("older.mdb"));
+        buildOlderTestDatabase(older, version);
+        int birdSightings = 0;
+        {
+            const auto db = Database::open(older, OpenMode::ReadOnly);
+            Statement count(*db, QStringLiteral("SELECT COUNT(*) FROM Sightings s JOIN RegionData r USING (Bird_ID)"));
+            QVERIFY(count.next());
+            birdSightings = count.value(0).toInt();
+        }
+        const QString upload = dir.filePath(QStringLiteral("upload.csv"));
+        Run run = sorviImport({QStringLiteral("--db"), older, QStringLiteral("--export-ebird"), upload});
+        if (exports) {
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.out, QStringLiteral("Wrote %1 sightings to %2.\n").arg(birdSightings).arg(upload));
+        } else {
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains(QStringLiteral("comes from an earlier Sorvi")), qPrintable(run.err));
+            QVERIFY(!QFile::exists(upload));
+        }
+        QCOMPARE(Schema::fileVersion(*Database::open(older, OpenMode::ReadOnly)), version);
+    }
+
     void writesWaitForSorvisLock_data()
     {
         QTest::addColumn<QStringList>("job");
