@@ -402,6 +402,15 @@ QString seenHereCondition(RegionKindId kind, const QString& code, QVariantList& 
     return sightingsColumn(level) + QStringLiteral(" = ?1");
 }
 
+QString addedSeenText(int ticked, const QString& region)
+{
+    if (ticked == 0)
+        return QStringLiteral("Every bird with a sighting in %1 is on its checklist already.").arg(region);
+    if (ticked == 1)
+        return QStringLiteral("1 more bird with a sighting in %1 is on its checklist now.").arg(region);
+    return QStringLiteral("%1 more birds with a sighting in %2 are on its checklist now.").arg(ticked).arg(region);
+}
+
 } // namespace
 
 void FrmEditList::cmdAddSeenClicked()
@@ -420,11 +429,7 @@ void FrmEditList::cmdAddSeenClicked()
         const int ticked = tick.run();
         reopenChecklist();
         lstNameRowChanged();
-        showInformation(QStringLiteral("Add Every Bird Seen Here"),
-                        QStringLiteral("%1 more birds with a sighting in %2 are on its checklist now.")
-                            .arg(ticked)
-                            .arg(m_checklist->region),
-                        this);
+        showInformation(QStringLiteral("Add Every Bird Seen Here"), addedSeenText(ticked, m_checklist->region), this);
     } catch (const SorviError& e) {
         showFailure(e, this);
     }

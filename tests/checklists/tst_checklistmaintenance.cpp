@@ -277,10 +277,16 @@ private slots:
         QCOMPARE(m_folder->column(QStringLiteral("SELECT Bird_ID FROM RegionData WHERE %1 >= 'A' ORDER BY Bird_ID").arg(column)),
                  expected);
         QCOMPARE(w.status(), seen.contains(QStringLiteral("8")) ? QStringLiteral("Yes") : QStringLiteral("No"));
-        // A second time finds nothing more to tick.
+        // A second time finds nothing more to tick; one taken off comes back alone.
         m_prompter->clear();
         w.click("cmdAddSeen");
-        QVERIFY(m_prompter->texts().first().startsWith(QStringLiteral("0 more birds")));
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("Every bird with a sighting in %1 is on its checklist already.").arg(region)});
+        m_folder->exec(QStringLiteral("UPDATE RegionData SET %1 = '' WHERE Bird_ID = ?").arg(column), {seen.first()});
+        m_prompter->clear();
+        w.click("cmdAddSeen");
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("1 more bird with a sighting in %1 is on its checklist now.").arg(region)});
     }
 
     void kindChangeKeepsOpenChecklist()
