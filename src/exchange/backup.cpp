@@ -230,7 +230,8 @@ void removeStoppedCopies(const QString& databasePath)
     constexpr qint64 kStoppedAfterSecs = 15 * 60;
     const QRegularExpression part = copyName(QFileInfo(databasePath), QStringLiteral("\\.part(?:-journal)?"));
     const QDateTime now = QDateTime::currentDateTime();
-    const QFileInfoList files = QDir(Backups::folder(databasePath)).entryInfoList(QDir::Files);
+    const QFileInfoList files =
+        QDir(Backups::folder(databasePath)).entryInfoList({QStringLiteral("*.part*")}, QDir::Files);
     for (const QFileInfo& file : files) {
         if (part.match(file.fileName()).hasMatch() && file.lastModified().secsTo(now) > kStoppedAfterSecs)
             QFile::remove(file.absoluteFilePath());
@@ -264,6 +265,20 @@ QList<Backups::Copy> namedCopies(const QString& databasePath)
     for (const auto& entry : numbered)
         copies << entry.second;
     return copies;
+}
+
+// Whether a copy was made on day: only that day's names are read, so a full folder costs
+// the daily check at every start no more than an empty one.
+bool hasCopyOfDay(const QString& databasePath, const QDate& day)
+{
+    const QRegularExpression name = copyName(QFileInfo(databasePath));
+    const QString stamp = QStringLiteral("*-") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-*");
+    for (const QString& file : QDir(Backups::folder(databasePath)).entryList({stamp}, QDir::Files)) {
+        const auto m = name.match(file);
+        if (m.hasMatch() && QDateTime::fromString(m.captured(1), kStampFormat).date() == day)
+            return true;
+    }
+    return false;
 }
 
 void prune(const QString& databasePath, const QDateTime& now)
@@ -323,11 +338,9 @@ QString beforeChange(Database& db, const QString& reason)
 
 QString daily(Database& db, const QDateTime& now)
 {
-    for (const Copy& copy : namedCopies(db.path())) {
-        if (copy.made.date() == now.date()) {
-            removeStoppedCopies(db.path());
-            return QString();
-        }
+    if (hasCopyOfDay(db.path(), now.date())) {
+        removeStoppedCopies(db.path());
+        return QString();
     }
     return makeCopy(db, QStringLiteral("daily"), now);
 }

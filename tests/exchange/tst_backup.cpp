@@ -139,6 +139,13 @@ void TstBackup::dailyAtMostOnceADay()
 {
     TestAppFolder app;
     const QDateTime monday = at("2026-12-21T08:00:00");
+    // Names of the day that are no finished copy of this database are not its copy.
+    const QString dir = Backups::folder(app.databasePath()) + u'/';
+    QVERIFY(QDir().mkpath(dir));
+    for (const char* name : {"Other-20261221-070000-daily.mdb", "Master-20261221-070000-daily.mdb.part"}) {
+        QFile file(dir + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     const QString made = Backups::daily(app.db(), monday);
     QVERIFY(QFileInfo::exists(made));
     QVERIFY(made.endsWith(QStringLiteral("Master-20261221-080000-daily.mdb")));
