@@ -396,7 +396,10 @@ void FrmStats::buildYearsChart()
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
-    fitFromZero(y, m_numbers.lifeTotal);
+    int tallest = 0;
+    for (const YearCount& year : m_numbers.years)
+        tallest = std::max(tallest, year.species);
+    fitFromZero(y, tallest);
     m_charts[Years]->setChart(chart, items);
 }
 

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QValueAxis>
 
 namespace {
 
@@ -77,6 +78,8 @@ private slots:
 
     void opensWithEachView_data();
     void opensWithEachView();
+    void countAxisFitsTheBars_data();
+    void countAxisFitsTheBars();
     void regionChooser();
     void enterOnSelectedBarSetsTheFilter();
     void clickOnBarSetsTheFilter();
@@ -140,6 +143,47 @@ void TestFrmStats::opensWithEachView()
     QTEST(chart->items().first().tip, "firstTip");
     QVERIFY(!chart->grab().isNull());
     QVERIFY(m_prompts->prompts.isEmpty());
+}
+
+void TestFrmStats::countAxisFitsTheBars_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::newRow("years") << int(FrmStats::Years);
+    QTest::newRow("where") << int(FrmStats::Where);
+}
+
+// The count axis ends near the tallest bar, whatever the life total: a year's species on
+// an axis as tall as the life list were squeezed into the bottom of the chart.
+void TestFrmStats::countAxisFitsTheBars()
+{
+    QFETCH(int, view);
+    m_app->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
+                               "INSERT INTO RegionData (Name, SortOrder) SELECT 'Bird ' || i, 100000 + i FROM n"));
+    // Ten new species in each of three years and three countries.
+    m_app->exec(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Country) SELECT Bird_ID, (1980 + Bird_ID % 3) || '-05-01', "
+                               "CASE Bird_ID % 3 WHEN 0 THEN 'Mongolia' WHEN 1 THEN 'Chile' ELSE 'Kenya' END "
+                               "FROM RegionData WHERE Name LIKE 'Bird %'"));
+    m_window = std::make_unique<FrmStats>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->tabViews->setCurrentIndex(view);
+    QChart* chart = m_window->chart(FrmStats::View(view))->chart();
+    qreal tallest = 0, total = 0;
+    for (QAbstractSeries* series : chart->series())
+        for (QBarSet* set : static_cast<QAbstractBarSeries*>(series)->barSets())
+            for (int i = 0; i < set->count(); ++i) {
+                tallest = std::max(tallest, set->at(i));
+                total += set->at(i);
+            }
+    QCOMPARE(tallest, 10.0);
+    QVERIFY(total > 3 * tallest);   // the life total is far above any one bar
+    const auto axes = chart->axes(view == FrmStats::Where ? Qt::Horizontal : Qt::Vertical);
+    QCOMPARE(axes.size(), 1);
+    const auto* axis = qobject_cast<QValueAxis*>(axes.first());
+    QVERIFY(axis);
+    QCOMPARE(axis->min(), 0.0);
+    QVERIFY2(axis->max() >= tallest && axis->max() < 1.5 * tallest,
+             qPrintable(QStringLiteral("axis to %1 for bars to %2").arg(axis->max()).arg(tallest)));
 }
 
 void TestFrmStats::regionChooser()
