@@ -131,9 +131,15 @@ private:
             m_rowMs = m_timer.nsecsElapsed() / 1e6;
         static const QRegularExpression lastRow(QStringLiteral("^Record\\s+(\\d+) of (\\d+)$"));
         const QRegularExpressionMatch m = lastRow.match(text);
-        if (!m.hasMatch() || m.captured(1) != m.captured(2) || m.captured(1) == u"0")
+        if (!m.hasMatch() || m.captured(1) != m.captured(2))
             return;
         qApp->removeEventFilter(this);
+        if (m.captured(2) == u"0") {
+            std::printf("failed the sighting window shows no sightings: %s\n", qPrintable(text));
+            std::fflush(stdout);
+            QCoreApplication::exit(1);
+            return;
+        }
         const QString rows = m.captured(2);
         // Printed once this paint is over, so the figure holds the whole frame.
         QMetaObject::invokeMethod(

@@ -1,5 +1,6 @@
 #include "startprompter.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 StartPrompter::StartPrompter()
@@ -14,8 +15,11 @@ StartPrompter::~StartPrompter()
 
 PromptAnswer StartPrompter::ask(const QString& text, const QString& title, PromptIcon, PromptButtons, QWidget*)
 {
-    if (m_message.isEmpty())
+    if (m_message.isEmpty()) {
         m_message = title + QStringLiteral(": ") + text;
+        // A message once the event loop runs (a window that failed to open) ends it too.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }
     return PromptAnswer::Cancel;
 }
 

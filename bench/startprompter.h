@@ -2,9 +2,9 @@
 
 #include "common/prompter.h"
 
-// The start-up children's prompter: a message during start-up (a newer file, a lock held
-// by another Sorvi) ends the child with that message, where a message box would wait
-// for a click that never comes. It answers Cancel, the answer that changes nothing.
+// The start-up children's prompter: a message (a newer file, a lock held by another Sorvi)
+// ends the child with that message, where a message box would wait for a click that never
+// comes. It answers Cancel, the answer that changes nothing, and ends the event loop.
 class StartPrompter : public Prompter {
 public:
     StartPrompter();
