@@ -148,8 +148,21 @@ void FrmName::setState(State state)
 bool FrmName::moveToName(const QString& name)
 {
     RecordSet& rs = Data1->recordSet();
-    rs.findFirst({QStringLiteral("Name"), CompareOp::Equal, name});
-    return !rs.noMatch();
+    const Condition sameName{QStringLiteral("Name"), CompareOp::Equal, name};
+    rs.findFirst(sameName);
+    if (rs.noMatch())
+        return false;
+    // The table compares names without regard to case: of "Blue Jay" and "blue jay" the
+    // one spelt as asked is meant.
+    const Bookmark first = rs.bookmark();
+    while (rs.value(QStringLiteral("Name")).toString() != name) {
+        rs.findNext(sameName);
+        if (rs.noMatch()) {
+            rs.setBookmark(first);
+            break;
+        }
+    }
+    return true;
 }
 
 // The next key of this window: maxNum + 1 on the first Add after opening, then one more

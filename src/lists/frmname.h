@@ -18,8 +18,9 @@ public:
     explicit FrmName(QWidget* parent = nullptr);
     ~FrmName() override;
 
-    // Moves the view to the first row, in checklist order, whose Name equals name (bound).
-    // Returns false when no row matches (the view stays where it was). Throws SorviError.
+    // Moves the view to the first row, in checklist order, whose Name equals name (bound):
+    // spelt exactly so where a row is, else in another letter case. Returns false when no
+    // row matches (the view stays where it was). Throws SorviError.
     bool moveToName(const QString& name);
 
     // Indexes as the fields have always had them: 2 the name, 1 the order; 0 is unused.

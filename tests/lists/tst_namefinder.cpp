@@ -43,6 +43,7 @@ private slots:
     void lastEntryMatchEndsAtOnce();
     void blankWordIsRefused();
     void goToTakesFirstOfSharedName();
+    void goToTellsNamesApartByLetterCase();
     void enterInSearchBoxRunsGoTo();
     void doubleClickRunsGoTo();
     void cancelLeavesNamesWindow();
@@ -147,6 +148,23 @@ void TestNameFinder::goToTakesFirstOfSharedName()
     click(f, "cmdOK");
     QCOMPARE(f.result(), int(QDialog::Accepted));
     QCOMPARE(currentID(names), 8);
+}
+
+// Two birds whose names differ only in letter case are two entries: each goes to its own.
+void TestNameFinder::goToTellsNamesApartByLetterCase()
+{
+    TestAppFolder app;
+    RecordingPrompter prompter;
+    app.exec(QStringLiteral("UPDATE RegionData SET Name = 'blue jay' WHERE Bird_ID = 12"));
+    FrmName names;
+    FrmFind2 f(&names);
+    auto* list = f.findChild<QListWidget*>(QStringLiteral("lstName"));
+    QCOMPARE(list->item(11)->text(), QStringLiteral("blue jay"));
+    list->setCurrentRow(11);
+    click(f, "cmdOK");
+    QCOMPARE(f.result(), int(QDialog::Accepted));
+    QCOMPARE(currentID(names), 12);
+    QVERIFY(prompter.prompts.isEmpty());
 }
 
 void TestNameFinder::enterInSearchBoxRunsGoTo()
