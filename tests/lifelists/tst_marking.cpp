@@ -31,6 +31,16 @@ Ids markedSightings(const TestAppFolder& app)
     return ids;
 }
 
+// The sightings one way of marking first sightings marks with no mark left before it.
+Ids freshMarks(const TestAppFolder& app, const RegionChoice& choice, void (*mark)(Database&, const RegionChoice&))
+{
+    runMarking(app.db(), [&] {
+        clearSightingMarks(app.db());
+        mark(app.db(), choice);
+    });
+    return markedSightings(app);
+}
+
 // Every row's mark exactly as stored: 'T' and 't' and NULL differ.
 QStringList storedMarks(Database& db)
 {
@@ -221,16 +231,8 @@ void TestMarking::undatedSightings()
                             "(15, 9, NULL, 'Kings', 'New York', 'USA'), (16, 7, NULL, 'Kings', 'New York', 'USA'), "
                             "(17, 4, NULL, 'Essex', 'Ontario', 'Canada')"));
 
-    runMarking(app.db(), [&] {
-        clearSightingMarks(app.db());
-        markFirstSightingsByWalk(app.db(), choice);
-    });
-    QCOMPARE(markedSightings(app), expected);
-    runMarking(app.db(), [&] {
-        clearSightingMarks(app.db());
-        markFirstSightings(app.db(), choice);
-    });
-    QCOMPARE(markedSightings(app), expected);
+    QCOMPARE(freshMarks(app, choice, markFirstSightingsByWalk), expected);
+    QCOMPARE(freshMarks(app, choice, markFirstSightings), expected);
     app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (15, 17)"));
     runMarking(app.db(), [&] { replaceFirstSightingMarks(app.db(), choice); });
     QCOMPARE(markedSightings(app), expected);
@@ -261,16 +263,8 @@ void TestMarking::tiesBetweenCountries()
                             "(20, 1, '1996-05-10', 'USA'), (21, 3, '2001-03-15', 'Canada'), "
                             "(22, 12, NULL, 'Canada'), (23, 12, NULL, 'USA')"));
 
-    runMarking(app.db(), [&] {
-        clearSightingMarks(app.db());
-        markFirstSightingsByWalk(app.db(), choice);
-    });
-    QCOMPARE(markedSightings(app), expected);
-    runMarking(app.db(), [&] {
-        clearSightingMarks(app.db());
-        markFirstSightings(app.db(), choice);
-    });
-    QCOMPARE(markedSightings(app), expected);
+    QCOMPARE(freshMarks(app, choice, markFirstSightingsByWalk), expected);
+    QCOMPARE(freshMarks(app, choice, markFirstSightings), expected);
     // Replaced after another list's marks.
     runMarking(app.db(), [&] { replaceFirstSightingMarks(app.db(), region(RegionKind::Country, QStringLiteral("Peru"))); });
     runMarking(app.db(), [&] { replaceFirstSightingMarks(app.db(), choice); });
@@ -287,16 +281,8 @@ void TestMarking::seeksMatchWalkOnGeneratedData()
                                     .arg(choice.name)
                                     .arg(choice.year.value_or(0))
                                     .toUtf8();
-        runMarking(app.db(), [&] {
-            clearSightingMarks(app.db());
-            markFirstSightingsByWalk(app.db(), choice);
-        });
-        const Ids byWalk = markedSightings(app);
-        runMarking(app.db(), [&] {
-            clearSightingMarks(app.db());
-            markFirstSightings(app.db(), choice);
-        });
-        QVERIFY2(markedSightings(app) == byWalk, what.constData());
+        const Ids byWalk = freshMarks(app, choice, markFirstSightingsByWalk);
+        QVERIFY2(freshMarks(app, choice, markFirstSightings) == byWalk, what.constData());
         // One mark per bird of the region, never on bird 0.
         QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = 'T' AND Bird_ID = 0")), 0);
         QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM ") + sightingsWithMarks() + QStringLiteral(" WHERE Mark = 'T'")),
