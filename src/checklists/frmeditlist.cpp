@@ -237,18 +237,24 @@ FrmEditList::Checklist FrmEditList::openChecklist(const QString& code) const
     const int count = list.rows->recordCount();
     const bool aligned = names->recordCount() == count;
     const int nameIndex = list.rows->columnIndex(QStringLiteral("Name"));
+    // A name spelt exactly so is that bird; "blue jay" beside "Blue Jay" is another one.
+    // Only a name found in no spelling of its own falls back to another letter case.
     QHash<QString, int> firstRow;
+    QHash<QString, int> firstRowInAnyCase;
     firstRow.reserve(count);
+    firstRowInAnyCase.reserve(count);
     for (int position = 0; position < count; ++position) {
-        const QVariant name = aligned ? names->valueAt(position, 0)
-                                      : list.rows->valueAt(position, nameIndex);
-        const QString key = nameKey(name.toString());
-        if (!firstRow.contains(key))
-            firstRow.insert(key, position);
+        const QString name = (aligned ? names->valueAt(position, 0) : list.rows->valueAt(position, nameIndex)).toString();
+        if (!firstRow.contains(name))
+            firstRow.insert(name, position);
+        if (!firstRowInAnyCase.contains(nameKey(name)))
+            firstRowInAnyCase.insert(nameKey(name), position);
     }
     list.positionOfListRow.reserve(lstName->count());
-    for (int row = 0; row < lstName->count(); ++row)
-        list.positionOfListRow.append(firstRow.value(nameKey(lstName->item(row)->text()), -1));
+    for (int row = 0; row < lstName->count(); ++row) {
+        const QString name = lstName->item(row)->text();
+        list.positionOfListRow.append(firstRow.value(name, firstRowInAnyCase.value(nameKey(name), -1)));
+    }
     return list;
 }
 

@@ -315,6 +315,21 @@ private slots:
         QCOMPARE(recorded("ONT"), 4);
     }
 
+    // A name in another letter case is another bird: each entry ticks its own.
+    void nameInAnotherCaseIsAnotherBird()
+    {
+        m_folder->exec(QStringLiteral("INSERT INTO RegionData (Bird_ID, Name, SortOrder, NZL) VALUES (13, 'blue jay', 200, '')"));
+        m_folder->exec(QStringLiteral("UPDATE RegionData SET NZL = '' WHERE Bird_ID = 8"));
+        ChecklistWindow w;
+        w.open(QStringLiteral("New Zealand"));
+        w.selectBird(QStringLiteral("blue jay"));
+        w.click("cmdAdd");
+        QCOMPARE(value("NZL", 13), QStringLiteral("T"));
+        QCOMPARE(value("NZL", 8), QString());
+        w.selectBird(QStringLiteral("Blue Jay"));
+        QCOMPARE(w.status(), QStringLiteral("No"));
+    }
+
     void duplicateNamesUseFirstInOrder_data()
     {
         QTest::addColumn<int>("sortOrder");
