@@ -179,6 +179,9 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* 
     connect(cmdClose, &QToolButton::clicked, this, &QWidget::close);
     new QShortcut(QKeySequence(Qt::Key_PageDown), this, this, &ReportPreview::nextPage);
     new QShortcut(QKeySequence(Qt::Key_PageUp), this, this, &ReportPreview::previousPage);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), this, this, [this] { showPage(1); });
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_End), this, this, [this] { showPage(pageCount()); });
+    spnPage->installEventFilter(this);
     new QShortcut(QKeySequence::ZoomIn, this, this, &ReportPreview::zoomIn);
     new QShortcut(QKeySequence::ZoomOut, this, this, &ReportPreview::zoomOut);
     new QShortcut(QKeySequence::Print, this, this, &ReportPreview::print);
@@ -209,6 +212,17 @@ void ReportPreview::showPage(int page)
     m_view->setPage(page - 1);
     m_scroll->verticalScrollBar()->setValue(0);
     updateControls();
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    // The page number box would keep Ctrl+Home and Ctrl+End for its text: here they turn pages.
+    if (watched == spnPage && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportPreview::nextPage()

@@ -59,6 +59,9 @@ public slots:
     void exportPdf(const QString& path = QString());
     void exportCsv(const QString& path = QString());
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setZoom(double zoom);
     void updateControls();

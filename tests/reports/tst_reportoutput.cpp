@@ -109,6 +109,7 @@ private slots:
     void exportPaintsAsPrinted();
     void paintsIntoAnImage();
     void previewWindow();
+    void previewKeysTurnPages();
     void commandWritesCsv();
     void commandWritesPdf();
     void checklistInColumns();
@@ -280,6 +281,40 @@ void TestReportOutput::previewWindow()
     QVERIFY(fileBytes(out.filePath(QStringLiteral("wide.pdf"))).contains("/MediaBox [0 0 792.000000 612.000000]"));
     preview->close();
     QTRY_VERIFY(!QApplication::topLevelWidgets().contains(preview));
+}
+
+// The keys turn the pages wherever the focus is in the preview, the page number box included.
+void TestReportOutput::previewKeysTurnPages()
+{
+    TestAppFolder app;
+    addMarkedBirds(app, 300);
+    ReportObject report;
+    report.setReportFileName(app.folder() + QStringLiteral("World.rpt"));
+    report.setSelectionFormula(QStringLiteral("{AllSightings.Mark} = 'T'"));
+    report.run();
+    ReportPreview* preview = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<ReportPreview*>(w); p && p->isVisible())
+            preview = p;
+    QVERIFY(preview);
+    preview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(preview));
+    const int last = preview->pageCount();
+    QVERIFY(last > 3);
+    auto* page = preview->findChild<QSpinBox*>(QStringLiteral("spnPage"));
+    for (QWidget* focus : {static_cast<QWidget*>(preview), static_cast<QWidget*>(page)}) {
+        focus->setFocus();
+        auto press = [&](int key, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : preview, Qt::Key(key), modifiers);
+            return preview->currentPage();
+        };
+        QCOMPARE(press(Qt::Key_End, Qt::ControlModifier), last);
+        QCOMPARE(press(Qt::Key_PageUp), last - 1);
+        QCOMPARE(press(Qt::Key_Home, Qt::ControlModifier), 1);
+        QCOMPARE(press(Qt::Key_PageDown), 2);
+        QCOMPARE(page->value(), 2);
+    }
+    preview->close();
 }
 
 void TestReportOutput::commandWritesCsv()
