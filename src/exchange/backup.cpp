@@ -401,8 +401,12 @@ QString restore(Database& db, const QString& copyPath)
     return safety;
 }
 
-QString restoreFile(const QString& copyPath, const QString& databasePath)
+QString restoreFile(const QString& copyPath, const QString& givenPath)
 {
+    // Through a link the records go where the link points: the link stays.
+    const QFileInfo given(givenPath);
+    const QString databasePath =
+        !given.isSymLink() ? givenPath : given.exists() ? given.canonicalFilePath() : given.symLinkTarget();
     const ReadConnection source(copyPath);
     if (!source.handle() || source.scalar("SELECT count(*) FROM sqlite_master") < 0)
         fail(QStringLiteral("'%1' cannot be read; nothing was restored.").arg(native(copyPath)));

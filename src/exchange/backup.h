@@ -56,7 +56,8 @@ QString restore(Database& db, const QString& copyPath);
 
 // For a database that cannot be opened (damaged, missing): the copy is written to
 // databasePath, and a file that was there is kept beside it as "<name>.damaged-<time>".
-// Returns that name, or empty when there was no file.
+// Returns that name, or empty when there was no file. A databasePath that is a link keeps
+// it: the file it points to is the one written and kept aside.
 QString restoreFile(const QString& copyPath, const QString& databasePath);
 
 } // namespace Backups

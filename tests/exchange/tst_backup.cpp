@@ -54,6 +54,7 @@ private slots:
     void restoreRoundTrip();
     void restoreRefusesAFileThatIsNotSorvis();
     void damagedFileIsReplacedAndKeptAside();
+    void damagedFileBehindALinkIsReplacedWhereItIs();
 };
 
 void TstBackup::retention_data()
@@ -293,6 +294,29 @@ void TstBackup::damagedFileIsReplacedAndKeptAside()
     QVERIFY(damaged.open(QIODevice::ReadOnly));
     QCOMPARE(damaged.readAll(), QByteArray(4096, 'x'));
     QCOMPARE(sightingsIn(path), sightings);
+}
+
+// A database reached through a link (kept in a synced folder, say): the restored records
+// go into the file the link names, and the link stays.
+void TstBackup::damagedFileBehindALinkIsReplacedWhereItIs()
+{
+    TestAppFolder app;
+    const int sightings = app.count(QStringLiteral("SELECT count(*) FROM Sightings"));
+    const QString copy = Backups::beforeChange(app.db(), QStringLiteral("daily"));
+    const QString real = app.databasePath();
+    app.db().close();
+    {
+        QFile file(real);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+    }
+    const QString link = QFileInfo(real).absolutePath() + QStringLiteral("/Linked.mdb");
+    QVERIFY(QFile::link(real, link));
+
+    const QString kept = Backups::restoreFile(copy, link);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(kept.startsWith(real + QStringLiteral(".damaged-")));
+    QCOMPARE(sightingsIn(real), sightings);
 }
 
 QTEST_MAIN(TstBackup)
