@@ -92,6 +92,10 @@ FrmLife::FrmLife(QWidget* parent)
 
     connect(m_regions, &QButtonGroup::idClicked, this, &FrmLife::optRegionClicked);
     connect(views, &QButtonGroup::idClicked, this, &FrmLife::optViewClicked);
+    // F1 tells about the list the window is set to show.
+    connect(optView[1], &QRadioButton::toggled, this, [this](bool unsighted) {
+        setProperty("helpTopic", unsighted ? QStringLiteral("unsighted.html") : QString());
+    });
     connect(cmdShow, &QPushButton::clicked, this, &FrmLife::cmdShowClicked);
     connect(cmdCancel, &QPushButton::clicked, this, [this] { closeListWindow(this); });
 }

@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -85,6 +86,24 @@ private slots:
         // From the help viewer itself: how to use help.
         pressF1(helpViewer());
         QCOMPARE(helpViewer()->currentTopic(), QStringLiteral("helponhelp.html"));
+    }
+
+    // The life-list window set to show the birds not yet seen is help on that list; set back, on life lists.
+    void f1FollowsTheLifeListView()
+    {
+        action("mnuLife")->trigger();
+        QWidget* life = m_main->openWindow(AppWindow::Life);
+        QTest::mouseClick(life->findChild<QRadioButton*>(QStringLiteral("optRegion_1")), Qt::LeftButton);
+        auto* unsighted = life->findChild<QRadioButton*>(QStringLiteral("optView_1"));
+        QVERIFY(unsighted->isEnabled());
+        QTest::mouseClick(unsighted, Qt::LeftButton);
+        pressF1(life);
+        QTRY_COMPARE(shownTopic(), QStringLiteral("unsighted.html"));
+        closeHelp();
+        QTRY_VERIFY(!helpViewer());
+        QTest::mouseClick(life->findChild<QRadioButton*>(QStringLiteral("optView_0")), Qt::LeftButton);
+        pressF1(life);
+        QTRY_COMPARE(shownTopic(), QStringLiteral("lifelist.html"));
     }
 
     void f1InModalDialog()
