@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QFileInfo>
+#include <QHash>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QStyle>
@@ -22,6 +23,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -35,6 +38,42 @@ QToolButton* toolButton(const QString& text, const QString& name, QWidget* paren
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(true);
     return b;
+}
+
+// What Page Setup chose, kept for the previews that follow while the program runs: the
+// paper for every report, the orientation for the same report.
+struct ChosenPage {
+    std::optional<QPageSize> paper;
+    QHash<QString, QPageLayout::Orientation> orientations;   // by report file name
+};
+
+ChosenPage& chosenPage()
+{
+    static ChosenPage chosen;
+    return chosen;
+}
+
+QString reportKey(const ReportTemplate& t)
+{
+    return QFileInfo(t.fileName).fileName().toLower();
+}
+
+QPageLayout startingPageLayout(const ReportTemplate& t)
+{
+    QPageLayout page = ReportLayout::defaultPageLayout(t);
+    const ChosenPage& chosen = chosenPage();
+    if (chosen.paper)
+        page.setPageSize(*chosen.paper);
+    const auto orientation = chosen.orientations.constFind(reportKey(t));
+    if (orientation != chosen.orientations.constEnd())
+        page.setOrientation(*orientation);
+    return page;
+}
+
+void keepChosenPage(const ReportTemplate& t, const QPageLayout& page)
+{
+    chosenPage().paper = page.pageSize();
+    chosenPage().orientations.insert(reportKey(t), page.orientation());
 }
 
 } // namespace
@@ -75,7 +114,7 @@ void ReportPageView::paintEvent(QPaintEvent*)
 ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* parent)
     : QWidget(parent, Qt::Window),
       m_report(report),
-      m_pageLayout(ReportLayout::defaultPageLayout(report->tmpl)),
+      m_pageLayout(startingPageLayout(report->tmpl)),
       m_layout(report, m_pageLayout.fullRect(QPageLayout::Point).size())
 {
     setObjectName(QStringLiteral("frmReportPreview"));
@@ -312,8 +351,10 @@ void ReportPreview::pageSetup()
 {
     try {
         QPageLayout layout = m_pageLayout;
-        if (pageSetupWithDialog(layout, this))
+        if (pageSetupWithDialog(layout, this)) {
             setPageLayout(layout);
+            keepChosenPage(m_report->tmpl, m_pageLayout);
+        }
     } catch (const SorviError& e) {
         lblStatus->setText(e.message());
     }

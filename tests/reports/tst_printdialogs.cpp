@@ -6,9 +6,11 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -66,6 +68,49 @@ private slots:
         QVERIFY(preview.pageLayout().isEquivalentTo(paper));
         QCOMPARE(preview.pageCount(), pages);
         QCOMPARE(status->text(), said);
+    }
+
+    // The paper chosen in Page Setup stays for the reports previewed after it; the
+    // orientation stays for the same report only.
+    void pageSetupKeptForLaterPreviews()
+    {
+        TestAppFolder app;
+        ReportSettings sightings;
+        sightings.reportFileName = app.folder() + QStringLiteral("sighting.rpt");
+        ReportSettings names;
+        names.reportFileName = app.folder() + QStringLiteral("Nam.rpt");
+        const QPageLayout namesBefore = ReportPreview(prepareReport(names)).pageLayout();
+        const QPageSize::PageSizeId other =
+            namesBefore.pageSize().id() == QPageSize::Legal ? QPageSize::Letter : QPageSize::Legal;
+        QPageLayout::Orientation turned = QPageLayout::Portrait;
+        {
+            ReportPreview preview(prepareReport(sightings));
+            preview.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&preview));
+            if (preview.pageLayout().orientation() == QPageLayout::Portrait)
+                turned = QPageLayout::Landscape;
+            QTimer::singleShot(0, &preview, [&] {
+                QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                auto* paper = dialog->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+                if (paper)
+                    paper->setCurrentIndex(paper->findText(QPageSize::name(other), Qt::MatchStartsWith));
+                for (QRadioButton* option : dialog->findChildren<QRadioButton*>())
+                    if (option->text().remove(u'&') == (turned == QPageLayout::Landscape ? u"Landscape" : u"Portrait"))
+                        option->click();
+                dialog->accept();
+            });
+            QTest::mouseClick(preview.findChild<QToolButton*>(QStringLiteral("cmdPageSetup")), Qt::LeftButton);
+            QCOMPARE(preview.pageLayout().pageSize().id(), other);
+            QCOMPARE(preview.pageLayout().orientation(), turned);
+        }
+        const ReportPreview again(prepareReport(sightings));
+        QCOMPARE(again.pageLayout().pageSize().id(), other);
+        QCOMPARE(again.pageLayout().orientation(), turned);
+        const ReportPreview namesAfter(prepareReport(names));
+        QCOMPARE(namesAfter.pageLayout().pageSize().id(), other);
+        QCOMPARE(namesAfter.pageLayout().orientation(), namesBefore.orientation());
     }
 };
 
