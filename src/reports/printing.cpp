@@ -31,9 +31,9 @@ const PrintModule& module()
 
 } // namespace
 
-bool printWithDialog(const PrintJob& job, const PrintPages& paint, QWidget* parent)
+bool printWithDialog(const PrintJob& job, const PrintPages& paint, QWidget* parent, QString* outputFile)
 {
-    return module().print(job, paint, parent);
+    return module().print(job, paint, parent, outputFile);
 }
 
 bool pageSetupWithDialog(QPageLayout& layout, QWidget* parent)

@@ -25,8 +25,9 @@ struct PrintJob {
 using PrintPages = std::function<void(QPagedPaintDevice& printer, int fromPage, int toPage)>;
 
 // Shows the print dialog for job; once it is accepted, paints by paint. False: cancelled.
-// What paint throws goes to the caller.
-bool printWithDialog(const PrintJob& job, const PrintPages& paint, QWidget* parent);
+// What paint throws goes to the caller. outputFile, when given, gets the file the dialog
+// printed to, empty when it went to a printer.
+bool printWithDialog(const PrintJob& job, const PrintPages& paint, QWidget* parent, QString* outputFile = nullptr);
 
 // The page setup dialog on layout; true, with the choice in layout, when accepted.
 bool pageSetupWithDialog(QPageLayout& layout, QWidget* parent);

@@ -369,8 +369,10 @@ void ReportPreview::print()
     job.pageCount = pageCount();
     try {
         const auto paint = [this](QPagedPaintDevice& printer, int from, int to) { paintReportPages(m_report, printer, from, to); };
-        if (printWithDialog(job, paint, this))
-            lblStatus->setText(tr("Sent to the printer."));
+        QString file;
+        if (printWithDialog(job, paint, this, &file))
+            lblStatus->setText(file.isEmpty() ? tr("Sent to the printer.")
+                                              : tr("Printed to %1").arg(QDir::toNativeSeparators(file)));
     } catch (const SorviError& e) {
         lblStatus->setText(e.message());
     }

@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
@@ -68,6 +70,34 @@ private slots:
         QVERIFY(preview.pageLayout().isEquivalentTo(paper));
         QCOMPARE(preview.pageCount(), pages);
         QCOMPARE(status->text(), said);
+    }
+
+    // Printed to a file through the dialog: the file is written and the status line names it.
+    void printToFileSaysWhere()
+    {
+        TestAppFolder app;
+        ReportSettings settings;
+        settings.reportFileName = app.folder() + QStringLiteral("sighting.rpt");
+        ReportPreview preview(prepareReport(settings));
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        const QString target = app.folder() + QStringLiteral("printed.pdf");
+        QTimer::singleShot(0, &preview, [&] {
+            QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers")))
+                printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
+            if (auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+                file->setText(target);
+            dialog->accept();
+        });
+        QTest::mouseClick(preview.findChild<QToolButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+        QFile printed(target);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QVERIFY(printed.read(5) == "%PDF-");
+        QCOMPARE(preview.findChild<QLabel*>(QStringLiteral("lblStatus"))->text(),
+                 QStringLiteral("Printed to %1").arg(QDir::toNativeSeparators(target)));
     }
 
     // The paper chosen in Page Setup stays for the reports previewed after it; the

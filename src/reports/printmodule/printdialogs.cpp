@@ -5,7 +5,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-extern "C" Q_DECL_EXPORT bool sorviPrint(const PrintJob& job, const PrintPages& paint, QWidget* parent)
+extern "C" Q_DECL_EXPORT bool sorviPrint(const PrintJob& job, const PrintPages& paint, QWidget* parent,
+                                         QString* outputFile)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (job.pageLayout.isValid())
@@ -23,6 +24,8 @@ extern "C" Q_DECL_EXPORT bool sorviPrint(const PrintJob& job, const PrintPages& 
         return false;
     const bool range = printer.printRange() == QPrinter::PageRange;
     paint(printer, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);
+    if (outputFile)
+        *outputFile = printer.outputFileName();
     return true;
 }
 
