@@ -223,6 +223,12 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* 
     spnPage->installEventFilter(this);
     new QShortcut(QKeySequence::ZoomIn, this, this, &ReportPreview::zoomIn);
     new QShortcut(QKeySequence::ZoomOut, this, this, &ReportPreview::zoomOut);
+    // Ctrl+= is the plus key without Shift on most keyboards; a second binding of the same
+    // keys would make both silent.
+    const QKeySequence plusKey(Qt::CTRL | Qt::Key_Equal);
+    if (!QKeySequence::keyBindings(QKeySequence::ZoomIn).contains(plusKey))
+        new QShortcut(plusKey, this, this, &ReportPreview::zoomIn);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this, this, [this] { setZoom(1.0); });
     new QShortcut(QKeySequence::Print, this, this, &ReportPreview::print);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 

@@ -13,6 +13,7 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -110,6 +111,8 @@ private slots:
     void paintsIntoAnImage();
     void previewWindow();
     void previewKeysTurnPages();
+    void previewKeysZoom_data();
+    void previewKeysZoom();
     void commandWritesCsv();
     void commandWritesPdf();
     void checklistInColumns();
@@ -314,6 +317,47 @@ void TestReportOutput::previewKeysTurnPages()
         QCOMPARE(press(Qt::Key_PageDown), 2);
         QCOMPARE(page->value(), 2);
     }
+    preview->close();
+}
+
+void TestReportOutput::previewKeysZoom_data()
+{
+    QTest::addColumn<QList<QKeySequence>>("keys");
+    QTest::addColumn<QString>("zoom");
+    const auto ctrl = [](Qt::Key key) { return QKeySequence(Qt::CTRL | key); };
+    QTest::newRow("Ctrl++") << QList{ctrl(Qt::Key_Plus)} << "125%";
+    QTest::newRow("Ctrl+= (plus without Shift)") << QList{ctrl(Qt::Key_Equal), ctrl(Qt::Key_Equal)} << "150%";
+    QTest::newRow("Ctrl+-") << QList{ctrl(Qt::Key_Minus)} << "75%";
+    QTest::newRow("Ctrl+0: printed size again") << QList{ctrl(Qt::Key_Plus), ctrl(Qt::Key_0)} << "100%";
+}
+
+// The zoom keys act wherever the focus is, and the zoom stays while paging.
+void TestReportOutput::previewKeysZoom()
+{
+    QFETCH(QList<QKeySequence>, keys);
+    QFETCH(QString, zoom);
+    TestAppFolder app;
+    addMarkedBirds(app, 150);
+    ReportObject report;
+    report.setReportFileName(app.folder() + QStringLiteral("World.rpt"));
+    report.setSelectionFormula(QStringLiteral("{AllSightings.Mark} = 'T'"));
+    report.run();
+    ReportPreview* preview = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<ReportPreview*>(w); p && p->isVisible())
+            preview = p;
+    QVERIFY(preview);
+    preview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(preview));
+    auto* shown = preview->findChild<QComboBox*>(QStringLiteral("cmbZoom"));
+    QCOMPARE(shown->currentText(), QStringLiteral("100%"));
+    preview->findChild<QSpinBox*>(QStringLiteral("spnPage"))->setFocus();
+    for (const QKeySequence& key : keys)
+        QTest::keySequence(QApplication::focusWidget(), key);
+    QCOMPARE(shown->currentText(), zoom);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QCOMPARE(preview->currentPage(), 2);
+    QCOMPARE(shown->currentText(), zoom);
     preview->close();
 }
 
