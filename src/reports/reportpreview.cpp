@@ -339,7 +339,13 @@ QString ReportPreview::askFile(const QString& filter, const QString& suffix)
 {
     QString base = windowTitle();
     base.replace(QLatin1Char('/'), QLatin1Char('-'));
-    return QFileDialog::getSaveFileName(this, tr("Export Report"), QDir::home().filePath(base + suffix), filter);
+    QFileDialog dialog(this, tr("Export Report"), QDir::home().filePath(base + suffix), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without its ending still makes a file that a spreadsheet or a viewer opens.
+    dialog.setDefaultSuffix(suffix.mid(1));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 void ReportPreview::setPageLayout(const QPageLayout& page)

@@ -13,6 +13,10 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QLineEdit>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QImage>
 #include <QPageSize>
@@ -113,6 +117,8 @@ private slots:
     void previewKeysTurnPages();
     void previewKeysZoom_data();
     void previewKeysZoom();
+    void exportAddsTheEnding_data();
+    void exportAddsTheEnding();
     void commandWritesCsv();
     void commandWritesPdf();
     void checklistInColumns();
@@ -358,6 +364,53 @@ void TestReportOutput::previewKeysZoom()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
     QCOMPARE(preview->currentPage(), 2);
     QCOMPARE(shown->currentText(), zoom);
+    preview->close();
+}
+
+void TestReportOutput::exportAddsTheEnding_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("CSV, no ending") << "cmdExportCsv" << "my list" << "my list.csv";
+    QTest::newRow("CSV, own ending") << "cmdExportCsv" << "my list.txt" << "my list.txt";
+    QTest::newRow("PDF, no ending") << "cmdExportPdf" << "my list" << "my list.pdf";
+}
+
+// A file name typed in the export dialog without its ending gets the one of the chosen kind.
+void TestReportOutput::exportAddsTheEnding()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    TestAppFolder app;
+    addMarkedBirds(app, 3);
+    ReportObject report;
+    report.setReportFileName(app.folder() + QStringLiteral("World.rpt"));
+    report.setSelectionFormula(QStringLiteral("{AllSightings.Mark} = 'T'"));
+    report.run();
+    ReportPreview* preview = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<ReportPreview*>(w); p && p->isVisible())
+            preview = p;
+    QVERIFY(preview);
+    QTemporaryDir out;
+    bool answered = false;
+    QTimer::singleShot(0, preview, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->setDirectory(out.path());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return;
+        name->setText(typed);
+        answered = true;
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::mouseClick(preview->findChild<QToolButton*>(button), Qt::LeftButton);
+    QVERIFY(answered);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{written});
     preview->close();
 }
 
