@@ -356,6 +356,18 @@ QList<AppWindow> FrmMain::openWindowsInOrder() const
     return windows;
 }
 
+QString FrmMain::askBackupFile(const QString& title, const QString& suggested)
+{
+    QFileDialog dialog(this, title, suggested, QStringLiteral("Sorvi databases (*.mdb);;All files (*)"));
+    dialog.setObjectName(QStringLiteral("dlgBackUpFile"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an ending gets the database's own, as the file type shown says.
+    dialog.setDefaultSuffix(QFileInfo(suggested).suffix());
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
 void FrmMain::backUpNow()
 {
     const QString title = QStringLiteral("Back Up Now");
@@ -364,10 +376,7 @@ void FrmMain::backUpNow()
         const QFileInfo database(db.path());
         const QString suggested = QDir::homePath() + QLatin1Char('/') + database.completeBaseName() + QLatin1Char('-') +
                                   QDate::currentDate().toString(Qt::ISODate) + QLatin1Char('.') + database.suffix();
-        const QString target = m_chooseBackupFile
-                                   ? m_chooseBackupFile(this, suggested)
-                                   : QFileDialog::getSaveFileName(this, title, suggested,
-                                                                  QStringLiteral("Sorvi databases (*.mdb);;All files (*)"));
+        const QString target = m_chooseBackupFile ? m_chooseBackupFile(this, suggested) : askBackupFile(title, suggested);
         if (target.isEmpty())
             return;
         BusyPointer busy;

@@ -73,6 +73,7 @@ private:
     QAction* addEntry(QMenu* menu, const QString& name, const QString& text, AppWindow which);
     QAction* addAction(QMenu* menu, const QString& name, const QString& text);
     bool closeChildren();
+    QString askBackupFile(const QString& title, const QString& suggested);
     QList<AppWindow> openWindowsInOrder() const;
     // The window commands need a database; the caption says when it is read-only.
     void updateCommands();

@@ -13,9 +13,12 @@
 #include "testsupport.h"
 #include "transfer/olddatabasetransfer.h"
 
-#include <QFileInfo>
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -396,6 +399,29 @@ private slots:
         count.next();
         QCOMPARE(count.value(0).toInt(), 14);
         copy->close();
+    }
+
+    // The file dialog adds the database's ending to a name typed without one.
+    void backUpNowAddsTheEnding()
+    {
+        start();
+        QTemporaryDir out;
+        bool answered = false;
+        QTimer::singleShot(0, m_main, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name)
+                return;
+            dialog->setDirectory(out.path());
+            name->setText(QStringLiteral("before the trip"));
+            answered = true;
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        m_main->findChild<QAction*>(QStringLiteral("mnuBackUp"))->trigger();
+        QVERIFY(answered);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("before the trip.mdb")});
+        QCOMPARE(m_prompts->prompts.size(), 1);
+        QVERIFY(m_prompts->prompts[0].text.contains(QStringLiteral("before the trip.mdb")));
     }
 
     // The round trip through the real windows: they close, the copy comes back, they open
