@@ -124,9 +124,9 @@ double longestWord(const QString& text, const TextMeasure& measure)
 
 // Widths that add up to room. Where every column fits at its natural width, the room
 // left over is shared by the template's proportions. Where not, the room is shared by
-// those proportions, except that a column never gets more than its natural width (what it
-// does not need goes to the others) nor less than its minimum; the columns held below
-// their natural width wrap.
+// those proportions, except that a column never gets more than its natural width nor
+// less than its minimum (what it does not need, or needs more, the others give or take);
+// the columns held below their natural width wrap.
 std::vector<double> fitWidths(const std::vector<double>& natural, const std::vector<double>& minimum,
                               const std::vector<double>& share, double room)
 {
@@ -142,17 +142,24 @@ std::vector<double> fitWidths(const std::vector<double>& natural, const std::vec
             width[c] += (room - sum) * share[c] / shares;
         return width;
     }
+    // A column whose share is at least its natural width, or at most its minimum, is held
+    // there, and the others share what is left, until none changes.
     std::vector<bool> fixed(n, false);
     double left = room, flexShares = shares;
-    for (bool changed = true; changed;) {
+    for (bool changed = true; changed && flexShares > 0;) {
         changed = false;
         for (size_t c = 0; c < n; ++c) {
-            if (!fixed[c] && natural[c] <= left * share[c] / flexShares) {
-                fixed[c] = true;
-                left -= natural[c];
-                flexShares -= share[c];
-                changed = true;
-            }
+            if (fixed[c])
+                continue;
+            const double proportional = left * share[c] / flexShares;
+            if (natural[c] > proportional && minimum[c] < proportional)
+                continue;
+            width[c] = natural[c] <= proportional ? natural[c] : minimum[c];
+            fixed[c] = true;
+            left -= width[c];
+            flexShares -= share[c];
+            changed = true;
+            break;
         }
     }
     for (size_t c = 0; c < n; ++c)

@@ -29,6 +29,43 @@ QStringList pageTexts(const std::shared_ptr<ReportData>& report, int page)
     return QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// A World life list whose line is too narrow for every value at its natural width.
+std::shared_ptr<ReportData> fullLineReport(const TestAppFolder& app)
+{
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T', Date = '2025-10-26', Site = 'Holloways Beach ( -16.851004, 145.73002 )', "
+                            "State = 'Australian Capital Territory', Country = 'Indonesia' WHERE Sighting_ID = 1"));
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T', Date = '2025-11-28', Site = 'Arambol Beach', State = 'Goa', "
+                            "Country = 'India' WHERE Sighting_ID = 5"));
+    app.exec(QStringLiteral("UPDATE RegionData SET Name = 'Grey-cheeked Green Pigeon' WHERE Bird_ID = (SELECT Bird_ID FROM Sightings "
+                            "WHERE Sighting_ID = 1)"));
+    app.exec(QStringLiteral("INSERT OR REPLACE INTO Taxa (Bird_ID, ScientificName) SELECT Bird_ID, 'Phaenicophaeus viridirostris' "
+                            "FROM Sightings WHERE Sighting_ID IN (1, 5)"));
+    ReportSettings s;
+    s.reportFileName = app.folder() + QStringLiteral("World.rpt");
+    s.selectionFormula = QStringLiteral("{AllSightings.Mark} = 'T'");
+    return prepareReport(s, Database::open(app.databasePath()));
+}
+
+// The right edge of the rightmost word on the first page, in points, as a PDF reader finds it.
+double rightmostWord(const std::shared_ptr<ReportData>& report, double* pageWidth)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    writeReportPdf(report, pdf, {}, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                               QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished() || text.exitCode() != 0)
+        qWarning("pdftotext failed: %s", text.readAllStandardError().constData());
+    const QString html = QString::fromUtf8(text.readAllStandardOutput());
+    *pageWidth = QRegularExpression(QStringLiteral("<page width=\"([0-9.]+)\"")).match(html).captured(1).toDouble();
+    double right = 0;
+    QRegularExpressionMatchIterator words = QRegularExpression(QStringLiteral("xMax=\"([0-9.]+)\"")).globalMatch(html);
+    while (words.hasNext())
+        right = std::max(right, words.next().captured(1).toDouble());
+    return right;
+}
+
 } // namespace
 
 class TestReportLayout : public QObject {
@@ -38,6 +75,7 @@ private slots:
     void longValuesShowWhole();
     void shortColumnsStayOnOneLine();
     void datesStayWholeWhereTheLineIsFull();
+    void columnsEndWithinTheMargins();
     void datesInTheLocalesForm_data();
     void datesInTheLocalesForm();
 };
@@ -122,23 +160,24 @@ void TestReportLayout::shortColumnsStayOnOneLine()
 void TestReportLayout::datesStayWholeWhereTheLineIsFull()
 {
     TestAppFolder app;
-    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T', Date = '2025-10-26', Site = 'Holloways Beach ( -16.851004, 145.73002 )', "
-                            "State = 'Australian Capital Territory', Country = 'Indonesia' WHERE Sighting_ID = 1"));
-    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T', Date = '2025-11-28', Site = 'Arambol Beach', State = 'Goa', "
-                            "Country = 'India' WHERE Sighting_ID = 5"));
-    app.exec(QStringLiteral("UPDATE RegionData SET Name = 'Grey-cheeked Green Pigeon' WHERE Bird_ID = (SELECT Bird_ID FROM Sightings "
-                            "WHERE Sighting_ID = 1)"));
-    app.exec(QStringLiteral("INSERT OR REPLACE INTO Taxa (Bird_ID, ScientificName) SELECT Bird_ID, 'Phaenicophaeus viridirostris' "
-                            "FROM Sightings WHERE Sighting_ID IN (1, 5)"));
-    ReportSettings s;
-    s.reportFileName = app.folder() + QStringLiteral("World.rpt");
-    s.selectionFormula = QStringLiteral("{AllSightings.Mark} = 'T'");
-    const QStringList lines = pageTexts(prepareReport(s, Database::open(app.databasePath())), 0);
+    const QStringList lines = pageTexts(fullLineReport(app), 0);
     for (const QDate date : {QDate(2025, 10, 26), QDate(2025, 11, 28)}) {
         const QRegularExpression whole(QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(reportDate(date, QLocale()))));
         QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return whole.match(line).hasMatch(); }),
                  qPrintable(date.toString(Qt::ISODate) + QStringLiteral(" not whole in: ") + lines.join(QLatin1Char('\n')).left(2000)));
     }
+}
+
+// Where columns held at their shortest width take more than their share, the others give
+// it back: a country column ran past the right margin.
+void TestReportLayout::columnsEndWithinTheMargins()
+{
+    TestAppFolder app;
+    double pageWidth = 0;
+    const double right = rightmostWord(fullLineReport(app), &pageWidth);
+    QVERIFY(pageWidth > 500);
+    // The page's margins are equal: the left one is where the title begins.
+    QVERIFY2(right <= pageWidth - 36, qPrintable(QStringLiteral("%1 of %2").arg(right).arg(pageWidth)));
 }
 
 void TestReportLayout::datesInTheLocalesForm_data()
