@@ -193,7 +193,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* 
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setContentsMargins(6, 2, 6, 2);
-    lblStatus->setText(tr("%n row(s)", nullptr, report->rowCount()));
+    showRowCount();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -359,6 +359,11 @@ void ReportPreview::setPageLayout(const QPageLayout& page)
     showPage(std::min(current, pageCount()));
 }
 
+void ReportPreview::showRowCount()
+{
+    lblStatus->setText(tr("%n row(s)", nullptr, m_report->rowCount()));
+}
+
 void ReportPreview::pageSetup()
 {
     try {
@@ -366,6 +371,8 @@ void ReportPreview::pageSetup()
         if (pageSetupWithDialog(layout, this)) {
             setPageLayout(layout);
             keepChosenPage(m_report->tmpl, m_pageLayout);
+            // What the line said of an earlier print or export was of the pages before.
+            showRowCount();
         }
     } catch (const SorviError& e) {
         lblStatus->setText(e.message());

@@ -64,6 +64,7 @@ protected:
 
 private:
     void setZoom(double zoom);
+    void showRowCount();
     void updateControls();
     QString askFile(const QString& filter, const QString& suffix);
 

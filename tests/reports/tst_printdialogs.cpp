@@ -81,6 +81,8 @@ private slots:
         ReportPreview preview(prepareReport(settings));
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        auto* status = preview.findChild<QLabel*>(QStringLiteral("lblStatus"));
+        const QString rows = status->text();
         const QString target = app.folder() + QStringLiteral("printed.pdf");
         QTimer::singleShot(0, &preview, [&] {
             QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -96,8 +98,11 @@ private slots:
         QFile printed(target);
         QVERIFY(printed.open(QIODevice::ReadOnly));
         QVERIFY(printed.read(5) == "%PDF-");
-        QCOMPARE(preview.findChild<QLabel*>(QStringLiteral("lblStatus"))->text(),
-                 QStringLiteral("Printed to %1").arg(QDir::toNativeSeparators(target)));
+        QCOMPARE(status->text(), QStringLiteral("Printed to %1").arg(QDir::toNativeSeparators(target)));
+
+        // A page setup afterwards lays the pages out anew: the line no longer tells of that print.
+        QCOMPARE(answerDialog(preview, "cmdPageSetup", true), QStringLiteral("QPageSetupDialog"));
+        QCOMPARE(status->text(), rows);
     }
 
     // The paper chosen in Page Setup stays for the reports previewed after it; the
