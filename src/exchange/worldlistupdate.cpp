@@ -147,13 +147,13 @@ QStringList WorldListPlan::describe() const
             ++removed;
             continue;
         }
-        kept.append(QStringLiteral("    %1 (%2): %3 sightings%4")
+        kept.append(QStringLiteral("    %1 (%2): %3%4")
                         .arg(d.name, d.scientificName)
-                        .arg(d.sightings)
+                        .arg(d.sightings == 1 ? QStringLiteral("1 sighting") : QStringLiteral("%1 sightings").arg(d.sightings))
                         .arg(d.onChecklist ? QStringLiteral(", on a checklist") : QString()));
     }
     lines.append(QStringLiteral("No longer in the list, without sightings or checklists (removed): %1").arg(removed));
-    lines.append(QStringLiteral("No longer in the list, kept with their sightings: %1").arg(kept.size()));
+    lines.append(QStringLiteral("No longer in the list, kept for their sightings or a checklist: %1").arg(kept.size()));
     lines += kept;
     lines.append(QStringLiteral("Added by hand (left alone): %1").arg(handAdded));
     return lines;

@@ -137,6 +137,9 @@ void TestWorldListUpdate::renameReorderAddLumpSplit()
     for (const DroppedBird& d : plan.dropped)
         dropped.append(QStringLiteral("%1:%2:%3").arg(d.birdId).arg(d.sightings).arg(d.kept() ? "kept" : "removed"));
     QCOMPARE(dropped, (QStringList{"11:2:kept", "13:0:removed", "15:3:kept", "17:0:kept"}));
+    // Bird 17 has no sighting: the plan does not say it is kept with its sightings.
+    QVERIFY2(plan.describe().contains(QStringLiteral("No longer in the list, kept for their sightings or a checklist: 3")),
+             qPrintable(plan.describe().join(u'\n')));
     QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Taxa WHERE Bird_ID = 20")), 0);   // planning writes nothing
 
     applyWorldListUpdate(folder.db(), entries, plan);
