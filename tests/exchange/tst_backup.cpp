@@ -53,8 +53,8 @@ private slots:
     void copyHoldsWhatTheWriteAheadLogHolds();
     void restoreRoundTrip();
     void restoreRefusesAFileThatIsNotSorvis();
+    void damagedFileIsReplacedAndKeptAside_data();
     void damagedFileIsReplacedAndKeptAside();
-    void damagedFileBehindALinkIsReplacedWhereItIs();
 };
 
 void TstBackup::retention_data()
@@ -276,30 +276,18 @@ void TstBackup::restoreRefusesAFileThatIsNotSorvis()
     QVERIFY(Backups::list(app.databasePath()).isEmpty());
 }
 
-void TstBackup::damagedFileIsReplacedAndKeptAside()
+void TstBackup::damagedFileIsReplacedAndKeptAside_data()
 {
-    TestAppFolder app;
-    const int sightings = app.count(QStringLiteral("SELECT count(*) FROM Sightings"));
-    const QString copy = Backups::beforeChange(app.db(), QStringLiteral("daily"));
-    const QString path = app.databasePath();
-    app.db().close();
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(4096, 'x'));
-    }
-    const QString kept = Backups::restoreFile(copy, path);
-    QVERIFY(kept.startsWith(path + QStringLiteral(".damaged-")));
-    QFile damaged(kept);
-    QVERIFY(damaged.open(QIODevice::ReadOnly));
-    QCOMPARE(damaged.readAll(), QByteArray(4096, 'x'));
-    QCOMPARE(sightingsIn(path), sightings);
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("the file") << false;
+    // Kept in a synced folder, say: the records go into the file the link names, and the
+    // link stays.
+    QTest::newRow("through a link") << true;
 }
 
-// A database reached through a link (kept in a synced folder, say): the restored records
-// go into the file the link names, and the link stays.
-void TstBackup::damagedFileBehindALinkIsReplacedWhereItIs()
+void TstBackup::damagedFileIsReplacedAndKeptAside()
 {
+    QFETCH(bool, throughLink);
     TestAppFolder app;
     const int sightings = app.count(QStringLiteral("SELECT count(*) FROM Sightings"));
     const QString copy = Backups::beforeChange(app.db(), QStringLiteral("daily"));
@@ -310,12 +298,18 @@ void TstBackup::damagedFileBehindALinkIsReplacedWhereItIs()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray(4096, 'x'));
     }
-    const QString link = QFileInfo(real).absolutePath() + QStringLiteral("/Linked.mdb");
-    QVERIFY(QFile::link(real, link));
+    QString path = real;
+    if (throughLink) {
+        path = QFileInfo(real).absolutePath() + QStringLiteral("/Linked.mdb");
+        QVERIFY(QFile::link(real, path));
+    }
 
-    const QString kept = Backups::restoreFile(copy, link);
-    QVERIFY(QFileInfo(link).isSymLink());
+    const QString kept = Backups::restoreFile(copy, path);
+    QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
     QVERIFY(kept.startsWith(real + QStringLiteral(".damaged-")));
+    QFile damaged(kept);
+    QVERIFY(damaged.open(QIODevice::ReadOnly));
+    QCOMPARE(damaged.readAll(), QByteArray(4096, 'x'));
     QCOMPARE(sightingsIn(real), sightings);
 }
 
