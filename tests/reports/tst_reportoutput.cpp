@@ -102,6 +102,20 @@ std::shared_ptr<ReportData> worldList(const TestAppFolder& app)
     return prepareReport(s);
 }
 
+// The World life list of the marked sightings run as the windows run it: the preview
+// window it opened, or null.
+ReportPreview* showMarkedWorldList(ReportObject& report, const TestAppFolder& app)
+{
+    report.setReportFileName(app.folder() + QStringLiteral("World.rpt"));
+    report.setSelectionFormula(QStringLiteral("{AllSightings.Mark} = 'T'"));
+    report.run();
+    ReportPreview* preview = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<ReportPreview*>(w); p && p->isVisible())
+            preview = p;
+    return preview;
+}
+
 } // namespace
 
 class TestReportOutput : public QObject {
@@ -247,14 +261,8 @@ void TestReportOutput::previewWindow()
     TestAppFolder app;
     addMarkedBirds(app, 150);
     ReportObject report;
-    report.setReportFileName(app.folder() + QStringLiteral("World.rpt"));
-    report.setSelectionFormula(QStringLiteral("{AllSightings.Mark} = 'T'"));
     report.setWindowTitle(QStringLiteral("World Life List"));
-    report.run();
-    ReportPreview* preview = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<ReportPreview*>(w); p && p->isVisible())
-            preview = p;
+    ReportPreview* preview = showMarkedWorldList(report, app);
     QVERIFY(preview);
     QCOMPARE(preview->windowTitle(), QStringLiteral("World Life List"));
     QVERIFY(preview->isWindow());
@@ -298,13 +306,7 @@ void TestReportOutput::previewKeysTurnPages()
     TestAppFolder app;
     addMarkedBirds(app, 300);
     ReportObject report;
-    report.setReportFileName(app.folder() + QStringLiteral("World.rpt"));
-    report.setSelectionFormula(QStringLiteral("{AllSightings.Mark} = 'T'"));
-    report.run();
-    ReportPreview* preview = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<ReportPreview*>(w); p && p->isVisible())
-            preview = p;
+    ReportPreview* preview = showMarkedWorldList(report, app);
     QVERIFY(preview);
     preview->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(preview));
@@ -345,13 +347,7 @@ void TestReportOutput::previewKeysZoom()
     TestAppFolder app;
     addMarkedBirds(app, 150);
     ReportObject report;
-    report.setReportFileName(app.folder() + QStringLiteral("World.rpt"));
-    report.setSelectionFormula(QStringLiteral("{AllSightings.Mark} = 'T'"));
-    report.run();
-    ReportPreview* preview = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<ReportPreview*>(w); p && p->isVisible())
-            preview = p;
+    ReportPreview* preview = showMarkedWorldList(report, app);
     QVERIFY(preview);
     preview->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(preview));
@@ -386,13 +382,7 @@ void TestReportOutput::exportAddsTheEnding()
     TestAppFolder app;
     addMarkedBirds(app, 3);
     ReportObject report;
-    report.setReportFileName(app.folder() + QStringLiteral("World.rpt"));
-    report.setSelectionFormula(QStringLiteral("{AllSightings.Mark} = 'T'"));
-    report.run();
-    ReportPreview* preview = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<ReportPreview*>(w); p && p->isVisible())
-            preview = p;
+    ReportPreview* preview = showMarkedWorldList(report, app);
     QVERIFY(preview);
     QTemporaryDir out;
     bool answered = false;
