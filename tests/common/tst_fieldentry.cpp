@@ -6,6 +6,25 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace {
+
+// Shows w with an empty box above field, the focus in that box; null if it never got it.
+QLineEdit* showAfterABox(QWidget& w, QWidget* field)
+{
+    auto* first = new QLineEdit(&w);
+    auto* layout = new QVBoxLayout(&w);
+    layout->addWidget(first);
+    layout->addWidget(field);
+    QWidget::setTabOrder(first, field);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return nullptr;
+    first->setFocus();
+    return QTest::qWaitFor([&] { return first->hasFocus(); }) ? first : nullptr;
+}
+
+} // namespace
+
 class TstFieldEntry : public QObject {
     Q_OBJECT
 private slots:
@@ -39,16 +58,10 @@ private slots:
     {
         QFETCH(bool, byTab);
         QWidget w;
-        auto* first = new QLineEdit(&w);
         auto* edit = new QLineEdit(QStringLiteral("Wren    "), &w);
-        auto* layout = new QVBoxLayout(&w);
-        layout->addWidget(first);
-        layout->addWidget(edit);
         installFieldEntrySelection(edit);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        first->setFocus();
-        QTRY_VERIFY(first->hasFocus());
+        QLineEdit* first = showAfterABox(w, edit);
+        QVERIFY(first);
         if (byTab)
             QTest::keyClick(first, Qt::Key_Tab);
         else
@@ -65,18 +78,12 @@ private slots:
     void longTextShowsItsBeginning()
     {
         QWidget w;
-        auto* first = new QLineEdit(&w);
         const QString name = QStringLiteral("Northern Greater Long-tailed Mountain Rainforest Whistling Cuckoo-shrike");
         auto* edit = new QLineEdit(name, &w);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(name) / 3);
-        auto* layout = new QVBoxLayout(&w);
-        layout->addWidget(first);
-        layout->addWidget(edit);
         installFieldEntrySelection(edit);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        first->setFocus();
-        QTRY_VERIFY(first->hasFocus());
+        QLineEdit* first = showAfterABox(w, edit);
+        QVERIFY(first);
         QTest::keyClick(first, Qt::Key_Tab);
         QTRY_VERIFY(edit->hasFocus());
         QCOMPARE(edit->selectedText(), name);
@@ -88,18 +95,12 @@ private slots:
     void comboFocusSelects()
     {
         QWidget w;
-        auto* first = new QLineEdit(&w);
         auto* combo = new QComboBox(&w);
         combo->setEditable(true);
         combo->setEditText(QStringLiteral("Lima  "));
-        auto* layout = new QVBoxLayout(&w);
-        layout->addWidget(first);
-        layout->addWidget(combo);
         installFieldEntrySelection(combo);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        first->setFocus();
-        QTRY_VERIFY(first->hasFocus());
+        QLineEdit* first = showAfterABox(w, combo);
+        QVERIFY(first);
         QTest::keyClick(first, Qt::Key_Tab);
         QTRY_VERIFY(combo->hasFocus());
         QCOMPARE(combo->lineEdit()->selectedText(), QStringLiteral("Lima "));
