@@ -16,94 +16,85 @@ const QColor kPaper(0xfb, 0xf8, 0xef);
 const QColor kGreen(0x2e, 0x7d, 0x32);
 
 // A transparent square of size device-independent pixels, with ratio device pixels to
-// each: painters draw in the small units, the pixmap keeps the screen's detail.
-QPixmap blank(int size, qreal ratio)
+// each, that draw paints on a 32-unit grid with a thin black pen: the painter draws in the
+// small units, the pixmap keeps the screen's detail.
+template <class Draw>
+QPixmap drawn(int size, qreal ratio, Draw draw)
 {
     QPixmap pm(QSize(size, size) * ratio);
     pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    p.setPen(QPen(Qt::black, 1));
+    draw(p);
     return pm;
 }
 
 QPixmap binoculars(int size, qreal ratio)
 {
-    QPixmap pm = blank(size, ratio);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(kInk);
-    p.drawRoundedRect(QRectF(5, 8, 8, 16), 3, 3);
-    p.drawRoundedRect(QRectF(19, 8, 8, 16), 3, 3);
-    p.drawRect(QRectF(12, 11, 8, 5));
-    p.setBrush(QColor(0x9f, 0xd3, 0xf5));
-    p.drawEllipse(QRectF(4, 20, 10, 9));
-    p.drawEllipse(QRectF(18, 20, 10, 9));
-    p.setBrush(Qt::white);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QRectF(6, 22, 3, 3));
-    p.drawEllipse(QRectF(20, 22, 3, 3));
-    return pm;
+    return drawn(size, ratio, [](QPainter& p) {
+        p.setBrush(kInk);
+        p.drawRoundedRect(QRectF(5, 8, 8, 16), 3, 3);
+        p.drawRoundedRect(QRectF(19, 8, 8, 16), 3, 3);
+        p.drawRect(QRectF(12, 11, 8, 5));
+        p.setBrush(QColor(0x9f, 0xd3, 0xf5));
+        p.drawEllipse(QRectF(4, 20, 10, 9));
+        p.drawEllipse(QRectF(18, 20, 10, 9));
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(6, 22, 3, 3));
+        p.drawEllipse(QRectF(20, 22, 3, 3));
+    });
 }
 
 QPixmap checklist(int size, qreal ratio)
 {
-    QPixmap pm = blank(size, ratio);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(kPaper);
-    p.drawRect(QRectF(6, 3, 20, 27));
-    p.setBrush(QColor(0x8d, 0x6e, 0x63));
-    p.drawRoundedRect(QRectF(11, 1, 10, 4), 1, 1);
-    for (int row = 0; row < 4; ++row) {
-        const double y = 9 + row * 5.5;
-        p.setPen(QPen(kGreen, 2));
-        if (row != 2)
-            p.drawPolyline(QPolygonF({QPointF(8.5, y), QPointF(10, y + 1.8), QPointF(13, y - 1.8)}));
-        p.setPen(QPen(Qt::gray, 1.2));
-        p.drawLine(QPointF(15, y), QPointF(24, y));
-    }
-    return pm;
+    return drawn(size, ratio, [](QPainter& p) {
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(6, 3, 20, 27));
+        p.setBrush(QColor(0x8d, 0x6e, 0x63));
+        p.drawRoundedRect(QRectF(11, 1, 10, 4), 1, 1);
+        for (int row = 0; row < 4; ++row) {
+            const double y = 9 + row * 5.5;
+            p.setPen(QPen(kGreen, 2));
+            if (row != 2)
+                p.drawPolyline(QPolygonF({QPointF(8.5, y), QPointF(10, y + 1.8), QPointF(13, y - 1.8)}));
+            p.setPen(QPen(Qt::gray, 1.2));
+            p.drawLine(QPointF(15, y), QPointF(24, y));
+        }
+    });
 }
 
 QPixmap lifeBook(int size, qreal ratio)
 {
-    QPixmap pm = blank(size, ratio);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(QColor(0x7b, 0x1f, 0x1f));
-    p.drawRoundedRect(QRectF(5, 3, 22, 27), 2, 2);
-    p.setBrush(kPaper);
-    p.drawRect(QRectF(24, 5, 3, 23));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xf0, 0xc0, 0x40));
-    p.drawRect(QRectF(8, 3, 2, 27));
-    drawBird(p, QRectF(11, 9, 12, 13), QColor(0xf0, 0xc0, 0x40));
-    return pm;
+    return drawn(size, ratio, [](QPainter& p) {
+        p.setBrush(QColor(0x7b, 0x1f, 0x1f));
+        p.drawRoundedRect(QRectF(5, 3, 22, 27), 2, 2);
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(24, 5, 3, 23));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xf0, 0xc0, 0x40));
+        p.drawRect(QRectF(8, 3, 2, 27));
+        drawBird(p, QRectF(11, 9, 12, 13), QColor(0xf0, 0xc0, 0x40));
+    });
 }
 
 QPixmap barChart(int size, qreal ratio)
 {
-    QPixmap pm = blank(size, ratio);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(kPaper);
-    p.drawRect(QRectF(3, 3, 26, 26));
-    const QColor bars[] = {kInk, kGreen, QColor(0xf0, 0xc0, 0x40), kInk};
-    const double heights[] = {8, 14, 11, 19};
-    for (int i = 0; i < 4; ++i) {
-        p.setBrush(bars[i]);
-        p.drawRect(QRectF(6 + i * 5.5, 26 - heights[i], 4, heights[i]));
-    }
-    p.setPen(QPen(QColor(0x7b, 0x1f, 0x1f), 1.6));
-    p.drawPolyline(QPolygonF({QPointF(7, 15), QPointF(13, 10), QPointF(18, 12), QPointF(25, 5)}));
-    return pm;
+    return drawn(size, ratio, [](QPainter& p) {
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(3, 3, 26, 26));
+        const QColor bars[] = {kInk, kGreen, QColor(0xf0, 0xc0, 0x40), kInk};
+        const double heights[] = {8, 14, 11, 19};
+        for (int i = 0; i < 4; ++i) {
+            p.setBrush(bars[i]);
+            p.drawRect(QRectF(6 + i * 5.5, 26 - heights[i], 4, heights[i]));
+        }
+        p.setPen(QPen(QColor(0x7b, 0x1f, 0x1f), 1.6));
+        p.drawPolyline(QPolygonF({QPointF(7, 15), QPointF(13, 10), QPointF(18, 12), QPointF(25, 5)}));
+    });
 }
 
 // The desktop's own icon file, compiled in: drawn sharp at any size and scale. The file is
