@@ -34,6 +34,8 @@ private slots:
     void childWindowOfTheMainArea();
     void firstThenNext();
     void firstFindsFromTheStart();
+    void enterFindsFirst_data();
+    void enterFindsFirst();
     void noMatchStaysPut_data();
     void noMatchStaysPut();
     void searchesOnlyTheView();
@@ -169,6 +171,42 @@ void TestFindRecord::firstFindsFromTheStart()
     search(QStringLiteral("Date"), QStringLiteral(">"), QStringLiteral("11/20/98"), m_find->cmdFirst);
     QCOMPARE(current(), QStringLiteral("Pied-billed Grebe 1999-08-08 Lago Titicaca"));
     QCOMPARE(m_view->recordSet().absolutePosition(), 7);
+    QVERIFY(m_prompter->prompts.isEmpty());
+}
+
+void TestFindRecord::enterFindsFirst_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("Return in the criteria box") << "txtValue" << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter in the criteria box") << "txtValue" << int(Qt::Key_Enter);
+    QTest::newRow("Return in the operator list") << "Combo_1" << int(Qt::Key_Return);
+}
+
+void TestFindRecord::enterFindsFirst()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+
+    m_find->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_find.get()));
+    m_view->recordSet().moveLast();
+    m_find->Combo[0]->setCurrentIndex(m_find->Combo[0]->findText(QStringLiteral("Name")));
+    m_find->Combo[1]->setCurrentIndex(m_find->Combo[1]->findText(QStringLiteral("=")));
+    m_find->txtValue->setFocus();
+    QTest::keyClicks(m_find->txtValue, QStringLiteral("American Robin"));
+    auto* box = m_find->findChild<QWidget*>(focus);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key(key));
+    QCOMPARE(current(), QStringLiteral("American Robin 1995-04-02 Prospect Park"));
+
+    // Enter again is First again; on the focused Next button it steps on.
+    QTest::keyClick(box, Qt::Key(key));
+    QCOMPARE(current(), QStringLiteral("American Robin 1995-04-02 Prospect Park"));
+    m_find->cmdNext->setFocus();
+    QTest::keyClick(m_find->cmdNext, Qt::Key(key));
+    QCOMPARE(current(), QStringLiteral("American Robin 1996-05-10 Point Pelee"));
     QVERIFY(m_prompter->prompts.isEmpty());
 }
 
