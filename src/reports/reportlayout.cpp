@@ -9,9 +9,10 @@
 namespace {
 
 // Page geometry in points.
-constexpr double MarginX = 40;
-constexpr double MarginTop = 36;
-constexpr double MarginBottom = 32;
+const QMarginsF DefaultMargins(40, 36, 40, 32);
+// The least of the sheet that margins leave for the report, across and down.
+constexpr double LeastTextWidth = 144;
+constexpr double LeastTextHeight = 144;
 constexpr double TitleHeight = 24;
 constexpr double TitleLineHeight = 18;
 constexpr double SubtitleHeight = 15;
@@ -168,20 +169,50 @@ std::vector<double> fitWidths(const std::vector<double>& natural, const std::vec
     return width;
 }
 
+// Margins narrowed in proportion where they leave less than least of length.
+void fitMargins(double& before, double& after, double length, double least)
+{
+    const double room = std::max(0.0, length - std::min(least, length / 2));
+    if (before + after > room) {
+        const double scale = room / (before + after);
+        before *= scale;
+        after *= scale;
+    }
+}
+
+QMarginsF fittedMargins(const QSizeF& page, const QMarginsF& asked)
+{
+    double left = std::max(0.0, asked.left()), right = std::max(0.0, asked.right());
+    double top = std::max(0.0, asked.top()), bottom = std::max(0.0, asked.bottom());
+    fitMargins(left, right, page.width(), LeastTextWidth);
+    fitMargins(top, bottom, page.height(), LeastTextHeight);
+    return QMarginsF(left, top, right, bottom);
+}
+
 } // namespace
 
-ReportLayout::ReportLayout(std::shared_ptr<const ReportData> data, const QSizeF& pageSize)
-    : m_data(std::move(data)), m_pageSize(pageSize), m_body(BodyPt), m_bold(BodyPt, true), m_group(GroupPt, true),
-      m_title(TitlePt, true), m_small(SmallPt)
+ReportLayout::ReportLayout(std::shared_ptr<const ReportData> data, const QSizeF& pageSize, const QMarginsF& margins)
+    : m_data(std::move(data)), m_pageSize(pageSize), m_margins(fittedMargins(pageSize, margins)), m_body(BodyPt),
+      m_bold(BodyPt, true), m_group(GroupPt, true), m_title(TitlePt, true), m_small(SmallPt)
 {
     build();
+}
+
+ReportLayout::ReportLayout(std::shared_ptr<const ReportData> data, const QPageLayout& page)
+    : ReportLayout(std::move(data), page.fullRect(QPageLayout::Point).size(), page.margins(QPageLayout::Point))
+{
+}
+
+QMarginsF ReportLayout::defaultMargins()
+{
+    return DefaultMargins;
 }
 
 QPageLayout ReportLayout::defaultPageLayout(const ReportTemplate& t)
 {
     const bool letter = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem;
     return QPageLayout(QPageSize(letter ? QPageSize::Letter : QPageSize::A4),
-                       t.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+                       t.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, DefaultMargins);
 }
 
 double ReportLayout::itemHeight(const Item& item) const
@@ -217,7 +248,7 @@ int ReportLayout::pageCount() const
 double ReportLayout::lineWidth() const
 {
     const int across = m_data->tmpl.across;
-    return (m_pageSize.width() - 2 * MarginX - (across - 1) * Gutter) / across;
+    return (m_pageSize.width() - m_margins.left() - m_margins.right() - (across - 1) * Gutter) / across;
 }
 
 double ReportLayout::columnRoom(int column) const
@@ -322,7 +353,7 @@ void ReportLayout::sizeColumns()
         minimum[c] = std::min(natural[c], unbroken * Slack + 2 * CellPad);
     }
     const std::vector<double> width = fitWidths(natural, minimum, share, lineWidth());
-    m_colX.assign(1, MarginX);
+    m_colX.assign(1, m_margins.left());
     for (const double w : width)
         m_colX.push_back(m_colX.back() + w);
 
@@ -356,7 +387,7 @@ void ReportLayout::sizeHeader()
     m_headingLines.clear();
     for (int c = 0; c < m_data->tmpl.columns.size(); ++c)
         m_headingLines.append(m_bold.wrap(m_data->tmpl.columns.at(c).heading, columnRoom(c)));
-    const double room = m_pageSize.width() - 2 * MarginX - m_small.width(printedText()) - 12;
+    const double room = m_pageSize.width() - m_margins.left() - m_margins.right() - m_small.width(printedText()) - 12;
     m_titleLines = m_title.wrap(m_data->title, room / Slack);
 }
 
@@ -398,8 +429,8 @@ void ReportLayout::splitPages()
 {
     const int groups = int(m_data->groupSlot.size());
     const double width = lineWidth();
-    const double bodyTop = MarginTop + headerHeight();
-    const double bodyBottom = m_pageSize.height() - MarginBottom - FooterHeight;
+    const double bodyTop = m_margins.top() + headerHeight();
+    const double bodyBottom = m_pageSize.height() - m_margins.bottom() - FooterHeight;
     const double room = std::max(bodyBottom - bodyTop, RowHeight * 2);
     std::vector<int> groupStart(size_t(groups), 0);
     double y = 0;
@@ -457,17 +488,17 @@ void ReportLayout::paintPage(PageCanvas& p, int page, const QRectF& target) cons
     const QFont smallFont = sc.font(SmallPt);
     const QFont bodyFont = sc.font(BodyPt);
     const QFont boldFont = sc.font(BodyPt, true);
-    const double left = MarginX, right = pageW - MarginX;
+    const double left = m_margins.left(), right = pageW - m_margins.right();
 
     // Page header: the heading (wrapped, never cut), the print date, the subtitle.
-    double y = MarginTop + 16;
+    double y = m_margins.top() + 16;
     text.setPen(grey);
     text.setFont(smallFont);
     drawLine(text, printedText(), sc.x(left), sc.x(right), sc.y(y), Qt::AlignRight);
     text.setPen(ink);
     text.setFont(titleFont);
     drawLines(text, m_titleLines, sc.x(left), sc.x(right), sc.y(y), sc.len(TitleLineHeight), Qt::AlignLeft);
-    y = MarginTop + TitleHeight + (m_titleLines.size() - 1) * TitleLineHeight;
+    y = m_margins.top() + TitleHeight + (m_titleLines.size() - 1) * TitleLineHeight;
     if (!d.subtitle.isEmpty()) {
         text.setFont(bodyFont);
         text.draw(d.subtitle, sc.x(left), sc.y(y + 9));
@@ -494,7 +525,7 @@ void ReportLayout::paintPage(PageCanvas& p, int page, const QRectF& target) cons
     }
 
     // Page footer.
-    const double fy = pageH - MarginBottom - FooterHeight + 8;
+    const double fy = pageH - m_margins.bottom() - FooterHeight + 8;
     QPen thin(grey);
     thin.setWidthF(sc.len(0.4));
     text.setPen(thin);
@@ -521,7 +552,7 @@ void ReportLayout::paintColumn(PageCanvas& p, TextPainter& text, const QRectF& t
     const QFont boldFont = sc.font(BodyPt, true);
     const QFont groupFont = sc.font(GroupPt, true);
     const QFont italicFont = sc.font(BodyPt, false, true);
-    const double left = MarginX + dx, width = lineWidth(), right = left + width;
+    const double left = m_margins.left() + dx, width = lineWidth(), right = left + width;
 
     const int first = m_pageStart[size_t(column)];
     const int last = column + 1 < int(m_pageStart.size()) ? m_pageStart[size_t(column) + 1] : int(m_items.size());

@@ -22,19 +22,27 @@ class QRectF;
 // splits the pages, so a large report shows its first page at once.
 class ReportLayout {
 public:
-    // pageSize in points (1/72 inch), the whole sheet; the layout keeps its own margins.
-    ReportLayout(std::shared_ptr<const ReportData> data, const QSizeF& pageSize);
+    // pageSize in points (1/72 inch), the whole sheet, and the margins inside it; the
+    // header and footer lie within the margins. Margins that leave too little of the sheet
+    // are narrowed to leave it.
+    ReportLayout(std::shared_ptr<const ReportData> data, const QSizeF& pageSize,
+                 const QMarginsF& margins = defaultMargins());
+    // The page's whole sheet and margins.
+    ReportLayout(std::shared_ptr<const ReportData> data, const QPageLayout& page);
 
     int pageCount() const;
     QSizeF pageSize() const { return m_pageSize; }
+    QMarginsF margins() const { return m_margins; }
     const ReportData& data() const { return *m_data; }
 
     // Paints page (0-based) scaled to fill target, in the painter's device coordinates.
     void paintPage(QPainter& painter, int page, const QRectF& target) const;
     void paintPage(PageCanvas& canvas, int page, const QRectF& target) const;
 
-    // A4 or Letter as the locale prefers, in the template's orientation.
+    // A4 or Letter as the locale prefers, in the template's orientation, with the default
+    // margins.
     static QPageLayout defaultPageLayout(const ReportTemplate& t);
+    static QMarginsF defaultMargins();   // in points
 
 private:
     struct Item {
@@ -71,6 +79,7 @@ private:
 
     std::shared_ptr<const ReportData> m_data;
     QSizeF m_pageSize;
+    QMarginsF m_margins;
     TextMeasure m_body, m_bold, m_group, m_title, m_small;
     std::vector<double> m_colX;      // column edges in points, one more than columns
     std::vector<quint8> m_rowLines;  // lines per row; empty while every row has one

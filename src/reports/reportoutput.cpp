@@ -134,10 +134,13 @@ int writeReportPdf(std::shared_ptr<const ReportData> report, const QString& path
     if (!file.open(QIODevice::WriteOnly))
         throw notWritten(path);
     const QPageLayout page = pageAsked.isValid() ? pageAsked : ReportLayout::defaultPageLayout(report->tmpl);
-    const ReportLayout layout(report, page.fullRect(QPageLayout::Point).size());
+    const ReportLayout layout(report, page);
     {
         QPdfWriter writer(&file);
-        writer.setPageLayout(page);
+        // The layout paints its margins itself, on the whole sheet.
+        QPageLayout sheet = page;
+        sheet.setMode(QPageLayout::FullPageMode);
+        writer.setPageLayout(sheet);
         writer.setResolution(600);
         writer.setTitle(report->title.isEmpty() ? report->windowTitle : report->title);
         writer.setCreator(QStringLiteral("Sorvi"));
@@ -208,7 +211,7 @@ void paintReportPages(std::shared_ptr<const ReportData> report, QPagedPaintDevic
     QPainter painter;
     if (!painter.begin(&device))
         throw SorviError(ErrReportOutput, QStringLiteral("The report could not be printed."));
-    const ReportLayout layout(report, device.pageLayout().fullRect(QPageLayout::Point).size());
+    const ReportLayout layout(report, device.pageLayout());
     const int first = from > 0 ? from - 1 : 0;
     const int last = to > 0 ? std::min(to, layout.pageCount()) - 1 : layout.pageCount() - 1;
     paintAll(layout, device, painter, first, last);

@@ -30,6 +30,7 @@ enum class CsvBom { Write, Omit };
 void writeReportCsv(const ReportData& report, const QString& path, CsvBom bom = CsvBom::Write);
 QByteArray reportCsv(const ReportData& report, CsvBom bom = CsvBom::Write);
 
-// Paints pages from..to (1-based, inclusive; 0 and 0 for all) on an open paged device
-// such as a QPrinter, laid out for its page size.
+// Paints pages from..to (1-based, inclusive; 0 and 0 for all) on a paged device such as
+// a QPrinter, laid out for its page size and margins. The device paints the whole sheet
+// (QPrinter::setFullPage, or a page layout in full-page mode).
 void paintReportPages(std::shared_ptr<const ReportData> report, QPagedPaintDevice& device, int from = 0, int to = 0);

@@ -41,9 +41,10 @@ QToolButton* toolButton(const QString& text, const QString& name, QWidget* paren
 }
 
 // What Page Setup chose, kept for the previews that follow while the program runs: the
-// paper for every report, the orientation for the same report.
+// paper and its margins for every report, the orientation for the same report.
 struct ChosenPage {
     std::optional<QPageSize> paper;
+    QMarginsF margins;   // in points, with the paper
     QHash<QString, QPageLayout::Orientation> orientations;   // by report file name
 };
 
@@ -62,8 +63,10 @@ QPageLayout startingPageLayout(const ReportTemplate& t)
 {
     QPageLayout page = ReportLayout::defaultPageLayout(t);
     const ChosenPage& chosen = chosenPage();
-    if (chosen.paper)
+    if (chosen.paper) {
         page.setPageSize(*chosen.paper);
+        page.setMargins(chosen.margins);
+    }
     const auto orientation = chosen.orientations.constFind(reportKey(t));
     if (orientation != chosen.orientations.constEnd())
         page.setOrientation(*orientation);
@@ -73,6 +76,7 @@ QPageLayout startingPageLayout(const ReportTemplate& t)
 void keepChosenPage(const ReportTemplate& t, const QPageLayout& page)
 {
     chosenPage().paper = page.pageSize();
+    chosenPage().margins = page.margins(QPageLayout::Point);
     chosenPage().orientations.insert(reportKey(t), page.orientation());
 }
 
@@ -115,7 +119,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* 
     : QWidget(parent, Qt::Window),
       m_report(report),
       m_pageLayout(startingPageLayout(report->tmpl)),
-      m_layout(report, m_pageLayout.fullRect(QPageLayout::Point).size())
+      m_layout(report, m_pageLayout)
 {
     setObjectName(QStringLiteral("frmReportPreview"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -164,7 +168,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportData> report, QWidget* 
     auto* cmdCsv = toolButton(tr("&CSV..."), QStringLiteral("cmdExportCsv"), this);
     cmdPdf->setToolTip(tr("Export the report as a PDF file"));
     cmdCsv->setToolTip(tr("Export the report as a CSV file for a spreadsheet"));
-    cmdPageSetup->setToolTip(tr("Paper size and orientation"));
+    cmdPageSetup->setToolTip(tr("Paper size, orientation and margins"));
     auto* cmdClose = toolButton(tr("Close"), QStringLiteral("cmdClose"), this);
     for (QWidget* w : {static_cast<QWidget*>(cmdFirst), static_cast<QWidget*>(cmdPrevious),
                        static_cast<QWidget*>(spnPage), static_cast<QWidget*>(lblPages),
@@ -350,10 +354,9 @@ QString ReportPreview::askFile(const QString& filter, const QString& suffix)
 
 void ReportPreview::setPageLayout(const QPageLayout& page)
 {
-    const QPageLayout full(page.pageSize(), page.orientation(), QMarginsF());   // the layout keeps its own margins
     const int current = currentPage();
-    m_pageLayout = full;
-    m_layout = ReportLayout(m_report, full.fullRect(QPageLayout::Point).size());
+    m_pageLayout = page;
+    m_layout = ReportLayout(m_report, page);
     spnPage->setRange(1, std::max(1, pageCount()));
     m_view->setZoom(m_view->zoom());   // the new paper's size
     showPage(std::min(current, pageCount()));

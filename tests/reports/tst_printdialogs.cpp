@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -38,6 +40,43 @@ QString answerDialog(QWidget& window, const char* button, bool accept)
     });
     QTest::mouseClick(window.findChild<QToolButton*>(QString::fromLatin1(button)), Qt::LeftButton);
     return shown;
+}
+
+// Prints through the print dialog to target with its PDF printer.
+void printToFile(ReportPreview& preview, const QString& target)
+{
+    QTimer::singleShot(0, &preview, [&] {
+        QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers")))
+            printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
+        if (auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+            file->setText(target);
+        dialog->accept();
+    });
+    QTest::mouseClick(preview.findChild<QToolButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+}
+
+// Where the first page's text begins and ends, in points from the sheet's top left, as a
+// PDF reader finds it.
+QRectF textBounds(const QString& pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                               QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished() || text.exitCode() != 0)
+        qWarning("pdftotext failed: %s", text.readAllStandardError().constData());
+    const QString html = QString::fromUtf8(text.readAllStandardOutput());
+    QRectF bounds;
+    QRegularExpressionMatchIterator words = QRegularExpression(
+        QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\"")).globalMatch(html);
+    while (words.hasNext()) {
+        const QRegularExpressionMatch w = words.next();
+        bounds |= QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                         QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()));
+    }
+    return bounds;
 }
 
 } // namespace
@@ -84,17 +123,7 @@ private slots:
         auto* status = preview.findChild<QLabel*>(QStringLiteral("lblStatus"));
         const QString rows = status->text();
         const QString target = app.folder() + QStringLiteral("printed.pdf");
-        QTimer::singleShot(0, &preview, [&] {
-            QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            if (auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers")))
-                printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
-            if (auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
-                file->setText(target);
-            dialog->accept();
-        });
-        QTest::mouseClick(preview.findChild<QToolButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+        printToFile(preview, target);
         QFile printed(target);
         QVERIFY(printed.open(QIODevice::ReadOnly));
         QVERIFY(printed.read(5) == "%PDF-");
@@ -146,6 +175,71 @@ private slots:
         const ReportPreview namesAfter(prepareReport(names));
         QCOMPARE(namesAfter.pageLayout().pageSize().id(), other);
         QCOMPARE(namesAfter.pageLayout().orientation(), namesBefore.orientation());
+    }
+
+    // The margins chosen in Page Setup are where the preview, the print and the PDF put
+    // the report, and later previews start from them with the paper.
+    void chosenMarginsAreThePagesMargins()
+    {
+        TestAppFolder app;
+        ReportSettings sightings;
+        sightings.reportFileName = app.folder() + QStringLiteral("sighting.rpt");
+        ReportPreview preview(prepareReport(sightings));
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        const QMarginsF chosen(100, 90, 80, 70);
+        bool set = false;
+        QTimer::singleShot(0, &preview, [&] {
+            QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* units = dialog->findChild<QComboBox*>(QStringLiteral("unitCombo"));
+            auto* left = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("leftMargin"));
+            auto* top = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("topMargin"));
+            auto* right = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("rightMargin"));
+            auto* bottom = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("bottomMargin"));
+            if (units && left && top && right && bottom) {
+                // As a user picks the unit: the dialog converts on the choice, not on the index.
+                const int points = units->findData(QVariant::fromValue(QPageLayout::Point));
+                units->setCurrentIndex(points);
+                emit units->activated(points);
+                left->setValue(chosen.left());
+                top->setValue(chosen.top());
+                right->setValue(chosen.right());
+                bottom->setValue(chosen.bottom());
+                set = true;
+            }
+            dialog->accept();
+        });
+        QTest::mouseClick(preview.findChild<QToolButton*>(QStringLiteral("cmdPageSetup")), Qt::LeftButton);
+        QVERIFY(set);
+        const auto near = [](const QMarginsF& a, const QMarginsF& b) {
+            return qAbs(a.left() - b.left()) < 0.5 && qAbs(a.top() - b.top()) < 0.5 && qAbs(a.right() - b.right()) < 0.5
+                && qAbs(a.bottom() - b.bottom()) < 0.5;
+        };
+        QVERIFY(near(preview.pageLayout().margins(QPageLayout::Point), chosen));
+        QVERIFY(near(preview.layout().margins(), chosen));
+
+        const QString exported = app.folder() + QStringLiteral("exported.pdf");
+        preview.exportPdf(exported);
+        const QString printed = app.folder() + QStringLiteral("printed.pdf");
+        printToFile(preview, printed);
+        const QSizeF sheet = preview.layout().pageSize();
+        for (const QString& pdf : {exported, printed}) {
+            const QRectF text = textBounds(pdf);
+            const QString where = QStringLiteral("%1: %2,%3 to %4,%5").arg(QFileInfo(pdf).fileName()).arg(text.left())
+                                      .arg(text.top()).arg(text.right()).arg(text.bottom());
+            // The title starts at the left margin, the header below the top one; the page
+            // number ends at the right margin, the footer above the bottom one.
+            QVERIFY2(qAbs(text.left() - chosen.left()) < 3, qPrintable(where));
+            QVERIFY2(text.top() > chosen.top() - 3 && text.top() < chosen.top() + 20, qPrintable(where));
+            QVERIFY2(qAbs(sheet.width() - chosen.right() - text.right()) < 3, qPrintable(where));
+            QVERIFY2(text.bottom() <= sheet.height() - chosen.bottom(), qPrintable(where));
+        }
+
+        ReportSettings names;
+        names.reportFileName = app.folder() + QStringLiteral("Nam.rpt");
+        QVERIFY(near(ReportPreview(prepareReport(names)).layout().margins(), chosen));
     }
 };
 

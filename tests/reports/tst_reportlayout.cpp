@@ -1,6 +1,7 @@
 // What the pages show of long values: every value and heading whole (wrapped where its
 // column or the line is too narrow), never cut; columns as wide as their values.
 #include "reports/reportdata.h"
+#include "reports/reportlayout.h"
 #include "reports/reportoutput.h"
 
 #include "data/database.h"
@@ -19,7 +20,7 @@ QStringList pageTexts(const std::shared_ptr<ReportData>& report, int page)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-    const int pages = writeReportPdf(report, pdf, {}, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    const int pages = writeReportPdf(report, pdf, {}, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, ReportLayout::defaultMargins()));
     const QString shown = QString::number((page < 0 ? pages + page : page) + 1);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
@@ -51,7 +52,7 @@ double rightmostWord(const std::shared_ptr<ReportData>& report, double* pageWidt
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-    writeReportPdf(report, pdf, {}, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    writeReportPdf(report, pdf, {}, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, ReportLayout::defaultMargins()));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
                                                QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});

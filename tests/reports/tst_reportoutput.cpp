@@ -169,7 +169,7 @@ void TestReportOutput::pdfPageCount()
     QCOMPARE(report->rowCount(), 203);
     const QString big = out.filePath(QStringLiteral("big.pdf"));
     const int pages = writeReportPdf(report, big);
-    const ReportLayout layout(report, ReportLayout::defaultPageLayout(report->tmpl).fullRect(QPageLayout::Point).size());
+    const ReportLayout layout(report, ReportLayout::defaultPageLayout(report->tmpl));
     QCOMPARE(pages, layout.pageCount());
     QCOMPARE(pdfPages(big), pages);
     // Some 50 rows fit a page: 203 rows need four or five, never one per row.
@@ -224,7 +224,9 @@ void TestReportOutput::exportPaintsAsPrinted()
     const int pages = writeReportPdf(report, exported);
     {
         QPdfWriter writer(printed);
-        writer.setPageLayout(ReportLayout::defaultPageLayout(report->tmpl));
+        QPageLayout sheet = ReportLayout::defaultPageLayout(report->tmpl);
+        sheet.setMode(QPageLayout::FullPageMode);
+        writer.setPageLayout(sheet);
         writer.setResolution(600);
         paintReportPages(report, writer);
     }
@@ -289,7 +291,7 @@ void TestReportOutput::previewWindow()
     // Page setup: across a Letter page, fewer rows a page; the export follows.
     QVERIFY(preview->findChild<QToolButton*>(QStringLiteral("cmdPageSetup")));
     const int portraitPages = preview->pageCount();
-    preview->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape, QMarginsF()));
+    preview->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape, ReportLayout::defaultMargins()));
     QVERIFY2(preview->pageCount() > portraitPages, qPrintable(QString::number(preview->pageCount())));
     QCOMPARE(preview->layout().pageSize(), QSizeF(792, 612));
     preview->grab();
