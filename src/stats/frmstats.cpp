@@ -9,9 +9,9 @@
 #include "common/namedbutton.h"
 #include "common/placement.h"
 #include "common/prompter.h"
-#include "data/datetext.h"
 #include "data/errors.h"
 #include "reports/printing.h"
+#include "reports/reportdata.h"
 
 #include <QBarCategoryAxis>
 #include <QCategoryAxis>
@@ -283,8 +283,9 @@ void FrmStats::fillTotals()
         {QStringLiteral("This year (%1)").arg(thisYear), QString::number(m_numbers.year(thisYear).species)},
         {QStringLiteral("Sightings"), QString::number(m_numbers.sightings)},
         {QStringLiteral("Days in the field"), QString::number(m_numbers.days)},
-        {QStringLiteral("First sighting"), m_numbers.first.isValid() ? formatDate(m_numbers.first) : QString()},
-        {QStringLiteral("Latest sighting"), m_numbers.latest.isValid() ? formatDate(m_numbers.latest) : QString()},
+        // In the form the reports print dates in.
+        {QStringLiteral("First sighting"), m_numbers.first.isValid() ? reportDate(m_numbers.first, QLocale::system()) : QString()},
+        {QStringLiteral("Latest sighting"), m_numbers.latest.isValid() ? reportDate(m_numbers.latest, QLocale::system()) : QString()},
     };
     if (m_numbers.undatedLifers > 0)
         rows.append({QStringLiteral("Species seen only undated"), QString::number(m_numbers.undatedLifers)});

@@ -6,6 +6,7 @@
 
 #include "common/appstate.h"
 #include "data/statement.h"
+#include "reports/reportdata.h"
 #include "testsupport.h"
 
 #include <QAbstractBarSeries>
@@ -131,8 +132,9 @@ void TestFrmStats::opensWithEachView()
     QCOMPARE(total(*m_window, QStringLiteral("Life total")), QStringLiteral("10"));
     QCOMPARE(total(*m_window, QStringLiteral("Sightings")), QStringLiteral("13"));
     QCOMPARE(total(*m_window, QStringLiteral("Days in the field")), QStringLiteral("8"));
-    QCOMPARE(total(*m_window, QStringLiteral("First sighting")), QStringLiteral("04/02/1995"));
-    QCOMPARE(total(*m_window, QStringLiteral("Latest sighting")), QStringLiteral("07/04/2001"));
+    // Dates as the reports print them.
+    QCOMPARE(total(*m_window, QStringLiteral("First sighting")), reportDate(QDate(1995, 4, 2), QLocale::system()));
+    QCOMPARE(total(*m_window, QStringLiteral("Latest sighting")), reportDate(QDate(2001, 7, 4), QLocale::system()));
     QCOMPARE(total(*m_window, QStringLiteral("This year (%1)").arg(QDate::currentDate().year())), QStringLiteral("0"));
 
     m_window->tabViews->setCurrentIndex(view);
