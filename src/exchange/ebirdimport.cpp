@@ -527,6 +527,10 @@ ImportPlan planEbirdImport(Database& db, EbirdFile file)
 
 ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportProgress& progress)
 {
+    // An import of nothing would become the "last import" that Undo takes away instead of
+    // the one that brought the records.
+    if (plan.sightings.isEmpty() && plan.newEntries() == 0)
+        return {};
     ensureCurrentSchema(db);
     Backups::beforeChange(db, QStringLiteral("import"));
     const ImportCache cache(db);

@@ -60,7 +60,8 @@ struct ImportResult {
 // Backs the database up (Backups::beforeChange), then writes the plan in one
 // transaction: the list entries, the sightings, their checklists and observations (eBird's
 // values and keys), and the import's log row. Throws ImportCancelled when progress says stop and
-// SorviError when the database or the backup fails; either way nothing is written.
+// SorviError when the database or the backup fails; either way nothing is written. A plan
+// with nothing to add writes nothing at all (no backup, no import row) and returns a zero result.
 ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportProgress& progress = {});
 
 struct ImportRecord {

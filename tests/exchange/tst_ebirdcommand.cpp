@@ -58,6 +58,30 @@ private slots:
         QCOMPARE(out.out, QStringLiteral("Wrote %1 sightings to %2.\n").arg(before - 1 + 142).arg(upload));
     }
 
+    // The same download run again (a script does it weekly) writes nothing, so Undo still
+    // takes away the import that brought the records.
+    void sameDownloadAgainLeavesUndoAlone()
+    {
+        TestAppFolder f;
+        prepareEbirdDatabase(f.db());
+        const int before = f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings"));
+        const QStringList import{QStringLiteral("--db"), f.databasePath(), QStringLiteral("--ebird"), ebirdFixture()};
+        QCOMPARE(sorviImport(import).exitCode, 0);
+        const int backups = int(Backups::list(f.databasePath()).size());
+
+        Run again = sorviImport(import);
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY(again.out.contains(QStringLiteral("Already imported: 142\n")));
+        QVERIFY2(again.out.endsWith(QStringLiteral("Nothing new to import: nothing written.\n")), qPrintable(again.out));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdImports")), 1);
+        QCOMPARE(Backups::list(f.databasePath()).size(), backups);
+
+        Run undo = sorviImport({QStringLiteral("--db"), f.databasePath(), QStringLiteral("--undo-last-import")});
+        QCOMPARE(undo.exitCode, 0);
+        QVERIFY2(undo.out.contains(QStringLiteral(": 142 sightings, ")), qPrintable(undo.out));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings")), before);
+    }
+
     // A file upgraded from before the world list's facts were kept: the command fills them
     // from the starter database beside it, as the program does, but a dry run only plans.
     void fileWithoutWorldFacts()

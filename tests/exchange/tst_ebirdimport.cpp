@@ -237,8 +237,10 @@ void TestEbirdImport::repeatedImports()
     QCOMPARE(again.alreadyImported, 142);
     QCOMPARE(again.newEntries(), 0);
     QCOMPARE(accounted(again), 150);
-    runEbirdImport(f.db(), again);
-    QCOMPARE(counts(f).sightings, imported.sightings);
+    // ... and writes nothing, not even an import for Undo to take instead of the real one.
+    QCOMPARE(runEbirdImport(f.db(), again).sightings, 0);
+    QCOMPARE(counts(f), imported);
+    QCOMPARE(lastEbirdImport(f.db())->sightings, 142);
 
     // A sighting the user deleted stays deleted; a newer download adds only its new rows.
     f.exec(QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID = (SELECT Sighting_ID FROM EbirdRecords "

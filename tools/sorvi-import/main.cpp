@@ -158,6 +158,10 @@ int importEbird(Database& db, const AppPaths& paths, const QString& csv, bool dr
         print(QStringLiteral("Dry run: nothing written.\n"));
         return 0;
     }
+    if (plan.sightings.isEmpty() && plan.newEntries() == 0) {
+        print(QStringLiteral("Nothing new to import: nothing written.\n"));
+        return kDone;
+    }
     const ImportResult result = runEbirdImport(db, plan);
     print(QStringLiteral("Imported %1 sightings; %2 list entries added.\n").arg(result.sightings).arg(result.entries));
     return kDone;
