@@ -21,6 +21,7 @@
 #include <QChart>
 #include <QDateTimeAxis>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -86,6 +87,18 @@ void fitFromZero(QValueAxis* axis, int top)
     }
     axis->applyNiceNumbers();
     axis->setMin(0);
+}
+
+// A place's name as a bar's label: a long one would take the bars' room and run off the
+// chart, so it is shortened (the bar's tip says it whole). Labels must differ, or the axis
+// would drop one: a shortened one like an earlier label gets an invisible mark.
+QString barLabel(const QString& name, const QStringList& earlier, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    QString label = metrics.elidedText(name, Qt::ElideRight, metrics.horizontalAdvance(QStringLiteral("Democratic Republic of the Congo")));
+    while (earlier.contains(label))
+        label += QChar(0x200B);
+    return label;
 }
 
 QChart* newChart(const QString& title)
@@ -435,14 +448,18 @@ void FrmStats::buildWhereChart()
     chart->addSeries(series);
     chart->legend()->hide();
     auto* y = new QBarCategoryAxis;
-    y->append(names);
-    // The axis takes the room its names need; by default it would cut them to "...".
+    // The axis takes the room its names need; by default it would cut them to "..."
+    // whenever the chart is small.
     y->setTruncateLabels(false);
     auto* x = new QValueAxis;
     x->setLabelFormat(QStringLiteral("%d"));
     x->setTitleText(QStringLiteral("Species"));
     chart->addAxis(y, Qt::AlignLeft);
     chart->addAxis(x, Qt::AlignBottom);
+    QStringList labels;
+    for (const QString& name : names)
+        labels << barLabel(name, labels, y->labelsFont());   // in the font the chart's theme gave
+    y->append(labels);
     series->attachAxis(y);
     series->attachAxis(x);
     fitFromZero(x, places.isEmpty() ? 0 : places.first().species);

@@ -10,6 +10,7 @@
 #include "testsupport.h"
 
 #include <QAbstractBarSeries>
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QLabel>
@@ -81,6 +82,7 @@ private slots:
     void opensWithEachView();
     void countAxisFitsTheBars_data();
     void countAxisFitsTheBars();
+    void longPlaceNamesStayOnTheChart();
     void regionChooser();
     void enterOnSelectedBarSetsTheFilter();
     void clickOnBarSetsTheFilter();
@@ -186,6 +188,33 @@ void TestFrmStats::countAxisFitsTheBars()
     QCOMPARE(axis->min(), 0.0);
     QVERIFY2(axis->max() >= tallest && axis->max() < 1.5 * tallest,
              qPrintable(QStringLiteral("axis to %1 for bars to %2").arg(axis->max()).arg(tallest)));
+}
+
+// A long place name is shortened on its bar, never pushing the bars aside or running off
+// the chart; two names alike in their beginning keep a bar each, and the tips say them whole.
+void TestFrmStats::longPlaceNamesStayOnTheChart()
+{
+    const QString lands = QStringLiteral("South Georgia and the South Sandwich Islands (United Kingdom Overseas Territory)");
+    const QString isles = lands + QStringLiteral(", the outer isles");
+    m_app->exec(QStringLiteral("UPDATE Sightings SET Country = ? WHERE Country = 'USA'"), {lands});
+    m_app->exec(QStringLiteral("UPDATE Sightings SET Country = ? WHERE Country = 'Canada'"), {isles});
+    m_window = std::make_unique<FrmStats>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->tabViews->setCurrentIndex(FrmStats::Where);
+    StatsChartView* view = m_window->chart(FrmStats::Where);
+    QChart* chart = view->chart();
+    auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
+    QVERIFY(axis);
+    QCOMPARE(axis->count(), 5);
+    const QStringList shown = tips(view);
+    QVERIFY(shown.contains(QStringLiteral("%1: 4 species in 6 sightings").arg(lands)));
+    QVERIFY(std::any_of(shown.begin(), shown.end(), [&](const QString& tip) { return tip.startsWith(isles + u':'); }));
+    const QFontMetrics metrics(axis->labelsFont());
+    for (const QString& label : axis->categories())
+        QVERIFY2(metrics.horizontalAdvance(label) < chart->plotArea().left(),
+                 qPrintable(QStringLiteral("%1 beside a plot from %2").arg(label).arg(chart->plotArea().left())));
+    QVERIFY2(chart->plotArea().width() > chart->size().width() / 2, qPrintable(QString::number(chart->plotArea().width())));
 }
 
 void TestFrmStats::regionChooser()
