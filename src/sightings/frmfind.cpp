@@ -11,6 +11,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -124,6 +125,7 @@ void FrmFind::buildControls()
     layout->addLayout(buttons);
 
     installFieldEntrySelection(txtName);
+    txtName->installEventFilter(this);
     connect(cmdFind, &QPushButton::clicked, this, &FrmFind::findFirst);
     connect(cmdNext, &QPushButton::clicked, this, &FrmFind::findNext);
     connect(cmdOK, &QPushButton::clicked, this, &FrmFind::useName);
@@ -186,6 +188,22 @@ void FrmFind::dismiss()
 void FrmFind::focusNameList()
 {
     lstName->setFocus();
+}
+
+bool FrmFind::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter on a word typed and not yet looked for finds it: the default button would
+    // write whichever bird happened to be selected. Once looked for, Enter uses the bird.
+    if (watched == txtName && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const QString word = txtName->text().trimmed();
+        if (enter && !(key->modifiers() & ~Qt::KeypadModifier) && !word.isEmpty() && word != m_searchWord) {
+            findFirst();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FrmFind::findFirst()

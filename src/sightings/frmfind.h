@@ -40,6 +40,9 @@ public slots:
     void useName();
     void cancel();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildControls();
     void loadNames();

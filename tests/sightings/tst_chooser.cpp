@@ -50,6 +50,8 @@ private slots:
     void failedWrite();
     void useWithoutCurrentSighting();
     void keys();
+    void enterFindsATypedWordFirst_data();
+    void enterFindsATypedWordFirst();
     void mdiChild();
     void keyboardReturns_data();
     void keyboardReturns();
@@ -350,6 +352,46 @@ void TestChooser::keys()
     QTest::keyClick(part<QLineEdit>(QStringLiteral("txtName")), Qt::Key_Escape);
     QVERIFY(!m_window->chooser()->isVisible());
     QCOMPARE(birdOfSighting12(), 4);
+}
+
+void TestChooser::enterFindsATypedWordFirst_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+void TestChooser::enterFindsATypedWordFirst()
+{
+    QFETCH(int, key);
+    open();
+    showChooser();
+    auto* name = part<QLineEdit>(QStringLiteral("txtName"));
+    name->setFocus();
+    // A word typed and not yet looked for: Enter looks for it and writes nothing.
+    QTest::keyClicks(name, QStringLiteral("robin"));
+    QTest::keyClick(name, Qt::Key(key));
+    QCOMPARE(list()->currentItem()->text(), QStringLiteral("American Robin"));
+    QVERIFY(m_window->chooser()->isVisible());
+    QCOMPARE(birdOfSighting12(), 5);
+    // The word found: Enter uses the bird found.
+    QTest::keyClick(name, Qt::Key(key));
+    QCOMPARE(birdOfSighting12(), 9);
+    QVERIFY(!m_window->chooser()->isVisible());
+
+    // A word with no match says so and still writes nothing; another word is looked for.
+    showChooser();
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("dodo"));
+    QTest::keyClick(name, Qt::Key(key));
+    QCOMPARE(m_prompter->texts(), QStringList({"Finished searching checklist."}));
+    QCOMPARE(birdOfSighting12(), 9);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("kiwi"));
+    QTest::keyClick(name, Qt::Key(key));
+    QCOMPARE(list()->currentItem()->text(), QStringLiteral("North Island Brown Kiwi"));
+    QCOMPARE(birdOfSighting12(), 9);
 }
 
 void TestChooser::mdiChild()
