@@ -389,10 +389,53 @@ void FrmSight::enableEntry()
 void FrmSight::offWhenReadOnly()
 {
     // A file opened read-only (another Sorvi writes it) takes no new or changed sighting.
-    if (!m_view.database() || !m_view.database()->isReadOnly())
+    if (!readOnlyFile())
         return;
     for (int index : {Add, Delete, Duplicate, Choose, Update})
         cmdBtns[index]->setEnabled(false);
+    // Nor an edit in the fields: one typed could never be written, and it would hold the
+    // window on its sighting and keep it (and the program) from closing.
+    txtDate->setReadOnly(true);
+    txtNote->setReadOnly(true);
+    for (QComboBox* combo : {cmbType, cmbSite, cmbCounty, cmbState, cmbCountry})
+        combo->lineEdit()->setReadOnly(true);
+}
+
+bool FrmSight::readOnlyFile() const
+{
+    return m_view.database() && m_view.database()->isReadOnly();
+}
+
+bool FrmSight::picksFromList(QObject* watched, QEvent* event) const
+{
+    const int field = fieldOf(watched);
+    if (field < 0 || field == Date || field == Note)
+        return false;
+    switch (event->type()) {
+    case QEvent::Wheel:
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // The list's button; a click in its text box only places the cursor.
+        return qobject_cast<QComboBox*>(watched) != nullptr;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & Qt::ControlModifier)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_F4:
+            return true;
+        default:
+            return false;
+        }
+    }
+    default:
+        return false;
+    }
 }
 
 void FrmSight::restoreFields()
@@ -705,6 +748,8 @@ int FrmSight::fieldOf(QObject* watched) const
 
 bool FrmSight::eventFilter(QObject* watched, QEvent* event)
 {
+    if (readOnlyFile() && picksFromList(watched, event))
+        return true;
     if (event->type() == QEvent::FocusOut && fieldOf(watched) >= 0) {
         // The field the chooser gets the keyboard back into; a pick list's edit box
         // stands for its list.
@@ -723,7 +768,8 @@ bool FrmSight::eventFilter(QObject* watched, QEvent* event)
         const int field = fieldOf(watched);
         // The ditto key: Alt+F10 recalls the field's text of the sighting last left.
         if (field >= 0 && key->key() == Qt::Key_F10 && (key->modifiers() & Qt::AltModifier)) {
-            recallFieldText(Field(field), m_remembered[field]);
+            if (!readOnlyFile())
+                recallFieldText(Field(field), m_remembered[field]);
             return true;
         }
     } else if (watched == txtDate && leavesControl(event) && !rightClickOutsideFields()) {

@@ -110,6 +110,10 @@ private:
     // The ditto key's recall: the field's text replaced by an edit that Ctrl+Z undoes.
     void recallFieldText(Field field, const QString& text);
     int fieldOf(QObject* watched) const;
+    bool readOnlyFile() const;
+    // True for an event by which the user would change a pick list's choice (keys,
+    // wheel, the list's button): a file opened read-only takes no edit, not even that.
+    bool picksFromList(QObject* watched, QEvent* event) const;
     // True while a press of the right button moves the focus out of this window's controls.
     bool rightClickOutsideFields() const;
     // True when pos (in the window) is the free area, Frame1 or a caption: not over a

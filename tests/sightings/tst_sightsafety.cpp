@@ -5,6 +5,7 @@
 #include "sightings/frmsight.h"
 #include "testsupport.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -15,6 +16,7 @@ class TstSightSafety : public QObject {
     Q_OBJECT
 private slots:
     void readOnlyFileTurnsWritingCommandsOff();
+    void readOnlyFileFieldsTakeNoEdit();
     void updateOfARowWrittenBehindTheWindowIsRefused();
     void leavingARowWrittenBehindTheWindowShowsTheStoredRow_data();
     void leavingARowWrittenBehindTheWindowShowsTheStoredRow();
@@ -58,6 +60,51 @@ void TstSightSafety::readOnlyFileTurnsWritingCommandsOff()
     appState().appDatabase->close();
     appState().appDatabase = Database::open(path);
     QCOMPARE(app.count(QStringLiteral("SELECT count(*) FROM Sightings WHERE Note = 'not saved'")), 0);
+}
+
+void TstSightSafety::readOnlyFileFieldsTakeNoEdit()
+{
+    TestAppFolder app;
+    RecordingPrompter prompts;
+    const QString path = app.databasePath();
+    app.db().close();
+    appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+    FrmSight window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* bar = window.findChild<DataNavigator*>(QStringLiteral("Data1"));
+    auto* note = window.findChild<QLineEdit*>(QStringLiteral("txtNote"));
+    auto* date = window.findChild<QLineEdit*>(QStringLiteral("txtDate"));
+    auto* site = window.findChild<QComboBox*>(QStringLiteral("cmbSite"));
+    auto* type = window.findChild<QComboBox*>(QStringLiteral("cmbType"));
+    QTest::keyClick(note, Qt::Key_PageUp, Qt::ControlModifier);   // a sighting with a site and type
+    const QString shown = date->text() + site->currentText() + type->currentText() + note->text();
+
+    // Typing, picking from a list by key or wheel, and the ditto key change nothing shown.
+    note->setFocus();
+    QTest::keyClicks(note, QStringLiteral("typed"));
+    date->setFocus();
+    QTest::keyClicks(date, QStringLiteral("5/3/26"));
+    site->setFocus();
+    QTest::keyClicks(site, QStringLiteral("Elsewhere"));
+    QTest::keyClick(site, Qt::Key_F10, Qt::AltModifier);
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    QTest::keyClick(type, Qt::Key_Up);
+    QWheelEvent wheel(QPointF(5, 5), type->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(type, &wheel);
+    QCOMPARE(date->text() + site->currentText() + type->currentText() + note->text(), shown);
+
+    // So the window browses on and closes without a word.
+    const QString counter = bar->caption();
+    QTest::keyClick(type, Qt::Key_PageUp, Qt::ControlModifier);
+    QVERIFY(bar->caption() != counter);
+    QVERIFY(window.close());
+    QVERIFY2(prompts.prompts.isEmpty(), qPrintable(prompts.texts().join(QLatin1Char('\n'))));
+    appState().appDatabase->close();
+    appState().appDatabase = Database::open(path);
 }
 
 void TstSightSafety::updateOfARowWrittenBehindTheWindowIsRefused()
