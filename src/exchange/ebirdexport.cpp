@@ -3,6 +3,7 @@
 #include "csvreader.h"
 #include "ebirdfile.h"
 #include "exchangeerror.h"
+#include "taxonname.h"
 
 #include "data/database.h"
 #include "data/schema.h"
@@ -38,6 +39,7 @@ public:
         Statement read(db, QStringLiteral("SELECT Code, Name, Kind FROM IsoRegions"));
         while (read.next()) {
             const QString code = read.value(0).toString();
+            m_names.insert(code.toCaseFolded(), read.value(1).toString());
             const QString name = read.value(1).toString().toCaseFolded();
             if (read.value(2).toString() == QLatin1String("country"))
                 m_countries.insert(name, code);
@@ -50,14 +52,44 @@ public:
     {
         return m_subdivisions.value(countryCode.toUpper() + u'|' + name.toCaseFolded());
     }
+    // The name an import gives a code: the list's name for it, else the code itself.
+    QString name(const QString& code) const { return m_names.value(code.toCaseFolded(), code); }
 
 private:
-    QHash<QString, QString> m_countries, m_subdivisions;
+    QHash<QString, QString> m_countries, m_subdivisions, m_names;
 };
+
+bool same(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// eBird's name for an imported sighting holds while the sighting's bird is one the import
+// would match that name to; a bird the user changed since is Sorvi's bird.
+bool namesBird(const QString& ebirdScientific, const QString& ebirdCommon, const QString& scientific,
+               const QString& clements, const QString& name)
+{
+    const QString species = readTaxon(ebirdScientific, ebirdCommon).species;
+    if (!species.isEmpty() && same(species, scientific))
+        return true;
+    for (const QString& common : {ebirdCommon, withoutForm(ebirdCommon)}) {
+        if (!common.isEmpty() && (same(common, clements) || same(common, name)))
+            return true;
+    }
+    return false;
+}
+
+// Writes buffer out and empties it; false when the disk takes not all of it.
+bool writeAll(QSaveFile& out, QByteArray& buffer)
+{
+    const bool whole = out.write(buffer) == buffer.size();
+    buffer.clear();
+    return whole;
+}
 
 } // namespace
 
-int exportEbirdRecords(Database& db, const QString& path, const std::optional<SqlQuery>& sightingIds)
+EbirdExport exportEbirdRecords(Database& db, const QString& path, const std::optional<SqlQuery>& sightingIds)
 {
     // A file opened read-only stays as it is: from the version that keeps eBird's values on
     // (7) it holds every table the export reads.
@@ -73,7 +105,7 @@ int exportEbirdRecords(Database& db, const QString& path, const std::optional<Sq
     QString sql = QStringLiteral(
         "SELECT s.Date, s.Site, s.State, s.Country, s.Note, r.Name, t.ScientificName, t.ClementsName, "
         "c.Checklist_ID, o.CommonName, o.ScientificName, o.Count, c.StateCode, c.Latitude, c.Longitude, c.Time, "
-        "c.Protocol, c.Observers, c.Duration, c.AllObsReported, c.Distance, c.Area, c.ChecklistComments "
+        "c.Protocol, c.Observers, c.Duration, c.AllObsReported, c.Distance, c.Area, c.ChecklistComments, c.Location "
         "FROM Sightings s INNER JOIN RegionData r ON r.Bird_ID = s.Bird_ID "
         "LEFT JOIN Taxa t ON t.Bird_ID = s.Bird_ID LEFT JOIN EbirdObservations o ON o.Sighting_ID = s.Sighting_ID "
         "LEFT JOIN EbirdChecklists c ON c.Checklist_ID = o.Checklist_ID ");
@@ -89,33 +121,48 @@ int exportEbirdRecords(Database& db, const QString& path, const std::optional<Sq
     if (!out.open(QIODevice::WriteOnly))
         throw ExchangeError(QStringLiteral("%1: the file cannot be written (%2).").arg(name, out.errorString()));
     Statement read(db, sql, parameters);
-    int rows = 0;
+    EbirdExport result;
     QByteArray buffer;
+    bool written = true;
     while (read.next()) {
         auto v = [&](int i) { return read.value(i).toString(); };
-        const bool fromEbird = !read.value(8).isNull();   // an imported sighting with its checklist
         const QDate date = read.value(0).toDate();
-        QString scientific = fromEbird ? v(10) : v(6);
+        // eBird takes no observation without a date, and neither would the file read back.
+        if (!date.isValid()) {
+            ++result.undated;
+            continue;
+        }
+        const bool fromEbird = !read.value(8).isNull();   // an imported sighting with its checklist
+        // What the user changed since the import is Sorvi's: the bird, the region, the site.
+        const bool ebirdBird = fromEbird && namesBird(v(10), v(9), v(6), v(7), v(5));
+        const QString ebirdCode = v(12);
+        const QString ebirdCountry = ebirdCode.section(u'-', 0, 0);
+        const bool ebirdRegion = fromEbird && same(v(3), codes.name(ebirdCountry))
+                                 && same(v(2), ebirdCode.contains(u'-') ? codes.name(ebirdCode) : QString());
+        const bool ebirdSite = fromEbird && same(v(1), v(23));
+        const QString scientific = ebirdBird ? v(10) : v(6);
         const qsizetype space = scientific.indexOf(u' ');
         const QString genus = space < 0 ? scientific : scientific.left(space);
         const QString species = space < 0 ? QString() : scientific.mid(space + 1);
+        const QString common = ebirdBird ? v(9) : v(7).isEmpty() ? v(5) : v(7);
         QString stateCode, countryCode;
-        if (fromEbird) {
-            countryCode = v(12).section(u'-', 0, 0);
-            stateCode = v(12).contains(u'-') ? v(12).section(u'-', 1) : QString();
+        if (ebirdRegion) {
+            countryCode = ebirdCountry;
+            stateCode = ebirdCode.contains(u'-') ? ebirdCode.section(u'-', 1) : QString();
         } else {
             countryCode = codes.country(v(3));
             stateCode = codes.subdivision(countryCode, v(2)).section(u'-', 1);
         }
+        const QString latitude = ebirdSite ? v(13) : QString();
+        const QString longitude = ebirdSite ? v(14) : QString();
         QStringList fields;
         if (fromEbird) {
-            fields = {v(9), genus, species, v(11), v(4), v(1), v(13), v(14),
+            fields = {common, genus, species, v(11), v(4), v(1), latitude, longitude,
                       date.toString(QStringLiteral("MM/dd/yyyy")), v(15), stateCode, countryCode,
                       recordFormatProtocol(v(16)), whole(v(17)), whole(v(18)),
                       v(19).isEmpty() ? QString() : v(19) == QLatin1String("1") ? QStringLiteral("Y") : QStringLiteral("N"),
                       scaledDecimal(v(20), kMilesPerKm), scaledDecimal(v(21), kAcresPerHa), v(22)};
         } else {
-            const QString common = v(7).isEmpty() ? v(5) : v(7);
             fields = {common, genus, species, QStringLiteral("X"), v(4), v(1), QString(), QString(),
                       date.toString(QStringLiteral("MM/dd/yyyy")), QString(), stateCode, countryCode,
                       QStringLiteral("incidental"), QStringLiteral("1"), QString(), QStringLiteral("N"),
@@ -123,14 +170,11 @@ int exportEbirdRecords(Database& db, const QString& path, const std::optional<Sq
         }
         buffer += csvLine(fields).toUtf8();
         buffer += '\n';
-        ++rows;
-        if (buffer.size() > (1 << 20)) {
-            out.write(buffer);
-            buffer.clear();
-        }
+        ++result.written;
+        if (buffer.size() > (1 << 20) && !(written = writeAll(out, buffer)))
+            break;
     }
-    out.write(buffer);
-    if (!out.commit())
+    if (!written || !writeAll(out, buffer) || !out.commit())
         throw ExchangeError(QStringLiteral("%1: the file cannot be written (%2).").arg(name, out.errorString()));
-    return rows;
+    return result;
 }

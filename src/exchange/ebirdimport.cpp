@@ -40,13 +40,6 @@ QString fold(const QString& text)
     return out;
 }
 
-// The text before " (": "Rock Dove (Feral Pigeon)" -> "Rock Dove".
-QString withoutForm(const QString& name)
-{
-    const qsizetype at = name.indexOf(QLatin1String(" ("));
-    return at > 0 ? name.left(at).trimmed() : name;
-}
-
 // How EbirdObservations knows an observation: its checklist and name, folded, joined by U+001F.
 QString observationKey(const EbirdRow& row)
 {

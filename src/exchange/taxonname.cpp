@@ -46,3 +46,9 @@ QString taxonKindName(TaxonKind kind)
     }
     return {};
 }
+
+QString withoutForm(const QString& commonName)
+{
+    const qsizetype at = commonName.indexOf(QLatin1String(" ("));
+    return at > 0 ? commonName.left(at).trimmed() : commonName;
+}

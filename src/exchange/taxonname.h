@@ -19,5 +19,8 @@ struct TaxonReading {
 // stays its species), "Numida meleagris (Domestic type)" a domestic form.
 TaxonReading readTaxon(const QString& scientificName, const QString& commonName);
 
+// An English name without its form: "Rock Dove (Feral Pigeon)" -> "Rock Dove".
+QString withoutForm(const QString& commonName);
+
 // "sp.", "slash", "hybrid", "domestic" (empty for a species): how the plan names a kind.
 QString taxonKindName(TaxonKind kind);

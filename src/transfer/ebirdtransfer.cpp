@@ -53,6 +53,12 @@ bool importWithProgress(Database& db, const ImportPlan& plan, QWidget* parent)
     return true;
 }
 
+QString undatedLeftOut(int undated)
+{
+    return undated == 1 ? QObject::tr("1 sighting without a date is left out: eBird takes none without one.")
+                        : QObject::tr("%1 sightings without a date are left out: eBird takes none without one.").arg(undated);
+}
+
 } // namespace
 
 std::optional<SqlQuery> filteredSightingIds(const SqlQuery& sightingQuery)
@@ -112,15 +118,17 @@ void EbirdTransfer::exportEbird(const std::optional<SqlQuery>& view, QWidget* pa
 void EbirdTransfer::exportTo(const QString& path, const std::optional<SqlQuery>& view, QWidget* parent)
 {
     try {
-        int rows = 0;
+        EbirdExport written;
         {
             BusyPointer busy;
-            rows = exportEbirdRecords(requireAppDatabase(), path, view);
+            written = exportEbirdRecords(requireAppDatabase(), path, view);
         }
         const QString which = view ? tr("the sightings of the current view") : tr("every sighting");
-        showInformation(kExportTitle, tr("Wrote %1 (%2) to %3 in eBird's record format.")
-                                          .arg(which).arg(rows).arg(QFileInfo(path).fileName()),
-                        parent);
+        QString text = tr("Wrote %1 (%2) to %3 in eBird's record format.")
+                           .arg(which).arg(written.written).arg(QFileInfo(path).fileName());
+        if (written.undated > 0)
+            text += u' ' + undatedLeftOut(written.undated);
+        showInformation(kExportTitle, text, parent);
     } catch (const ExchangeError& e) {
         showProblem(kExportTitle, e.message(), parent);
     } catch (const SorviError& e) {

@@ -53,9 +53,11 @@ private slots:
 
         QTemporaryDir dir;
         const QString upload = dir.filePath(QStringLiteral("upload.csv"));
+        f.exec(QStringLiteral("UPDATE Sightings SET Date = NULL WHERE Sighting_ID IN (1, 2)"));
         Run out = sorviImport(db + QStringList{QStringLiteral("--export-ebird"), upload});
         QCOMPARE(out.exitCode, 0);
-        QCOMPARE(out.out, QStringLiteral("Wrote %1 sightings to %2.\n").arg(before - 1 + 142).arg(upload));
+        QCOMPARE(out.out, QStringLiteral("Wrote %1 sightings to %2.\nLeft out 2 sightings without a date: eBird takes none "
+                                         "without one.\n").arg(before - 3 + 142).arg(upload));
     }
 
     // The same download run again (a script does it weekly) writes nothing, so Undo still

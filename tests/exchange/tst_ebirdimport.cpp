@@ -88,6 +88,8 @@ private slots:
     void deletedSightingsLeaveNoChecklist();
     void upgradeRemovesOrphanChecklists();
     void roundTripThroughExport();
+    void exportWritesTheUsersChanges_data();
+    void exportWritesTheUsersChanges();
     void badFiles_data();
     void badFiles();
 };
@@ -421,7 +423,7 @@ void TestEbirdImport::deletedSightingsLeaveNoChecklist()
     QVERIFY(sightings.size() >= 3);
     QTemporaryDir dir;
     const QString upload = dir.filePath(QStringLiteral("upload.csv"));
-    const int exported = exportEbirdRecords(f.db(), upload);
+    const int exported = exportEbirdRecords(f.db(), upload).written;
     const QString place = f.scalar(QStringLiteral("SELECT Location FROM EbirdChecklists WHERE Checklist_ID = ?1"), {biggest}).toString();
 
     f.exec(QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID IN (SELECT Sighting_ID FROM EbirdObservations "
@@ -437,7 +439,7 @@ void TestEbirdImport::deletedSightingsLeaveNoChecklist()
 
     // The deleted stay deleted, the rest export with their checklists and undo takes them all.
     QCOMPARE(plan(f.db(), ebirdFixture()).alreadyImported, 142);
-    QCOMPARE(exportEbirdRecords(f.db(), upload), exported - int(sightings.size()));
+    QCOMPARE(exportEbirdRecords(f.db(), upload).written, exported - int(sightings.size()));
     QCOMPARE(undoLastEbirdImport(f.db()).sightings, 142 - int(sightings.size()));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdChecklists")), 0);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM EbirdObservations")), 0);
@@ -476,9 +478,13 @@ void TestEbirdImport::roundTripThroughExport()
         f.exec(QStringLiteral("INSERT INTO Taxa (Bird_ID, ScientificName, ClementsName) VALUES (9, 'Turdus migratorius', 'American Robin')"));
         runEbirdImport(f.db(), plan(f.db(), ebirdFixture()));
         f.exec(QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID <= 14 AND Sighting_ID <> 1"));
-        QCOMPARE(exportEbirdRecords(f.db(), out), 143);
+        // eBird takes no sighting without a date: it is left out and counted.
+        f.exec(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Site, Country) VALUES (9, NULL, 'Backyard', 'USA')"));
+        const EbirdExport written = exportEbirdRecords(f.db(), out);
+        QCOMPARE(written.written, 143);
+        QCOMPARE(written.undated, 1);
         exported = f.column(QStringLiteral("SELECT Bird_ID || '|' || Date || '|' || Site || '|' || State || '|' || Country || '|' || Note "
-                                           "FROM Sightings ORDER BY 1"));
+                                           "FROM Sightings WHERE Date IS NOT NULL ORDER BY 1"));
     }
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -503,6 +509,48 @@ void TestEbirdImport::roundTripThroughExport()
              exported);
     // The upload file read twice is still one import.
     QCOMPARE(plan(empty.db(), out).alreadyImported, 143);
+}
+
+// An imported sighting the user changed since goes out as Sorvi now has it: eBird's name,
+// codes and coordinates only while they still describe it.
+void TestEbirdImport::exportWritesTheUsersChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("line");
+    const QByteArray place = "Jerrabomberra Wetlands Nature Reserve,-35.3145649,149.1622353";
+    const QByteArray rest = ",incidental,1,,N,,,";
+    QTest::newRow("unchanged") << QString()
+                               << "Australian Pelican,Pelecanus,conspicillatus,X,," + place + ",01/17/2022,,ACT,AU" + rest;
+    QTest::newRow("another bird")
+        << "Bird_ID = (SELECT Bird_ID FROM Taxa WHERE ScientificName = 'Turdus migratorius')"
+        << "American Robin,Turdus,migratorius,X,," + place + ",01/17/2022,,ACT,AU" + rest;
+    QTest::newRow("another state") << "State = 'New South Wales'"
+                                   << "Australian Pelican,Pelecanus,conspicillatus,X,," + place + ",01/17/2022,,NSW,AU" + rest;
+    QTest::newRow("another country") << "State = 'New York', Country = 'USA'"
+                                     << "Australian Pelican,Pelecanus,conspicillatus,X,," + place + ",01/17/2022,,NY,US" + rest;
+    QTest::newRow("another site") << "Site = 'Lake Burley Griffin'"
+                                  << "Australian Pelican,Pelecanus,conspicillatus,X,,Lake Burley Griffin,,,01/17/2022,,ACT,AU" + rest;
+    QTest::newRow("the site in capitals") << "Site = upper(Site)"
+                                          << "Australian Pelican,Pelecanus,conspicillatus,X,,JERRABOMBERRA WETLANDS NATURE "
+                                             "RESERVE,-35.3145649,149.1622353,01/17/2022,,ACT,AU" + rest;
+}
+
+void TestEbirdImport::exportWritesTheUsersChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, line);
+    TestAppFolder f;
+    prepareEbirdDatabase(f.db());
+    runEbirdImport(f.db(), plan(f.db(), ebirdFixture()));
+    const SqlQuery pelican(QStringLiteral("SELECT Sighting_ID FROM EbirdRecords WHERE SubmissionID = 'S100910322'"));
+    if (!change.isEmpty())
+        f.exec(QStringLiteral("UPDATE Sightings SET %1 WHERE Sighting_ID IN (%2)").arg(change, pelican.text));
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("upload.csv"));
+    QCOMPARE(exportEbirdRecords(f.db(), out, pelican).written, 1);
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), line + '\n');
 }
 
 void TestEbirdImport::badFiles_data()

@@ -153,11 +153,13 @@ private slots:
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[0].startsWith("American Robin,,,X,,Point Pelee,,,05/10/1996,"));
 
-        // Without a filter every sighting with a bird goes out.
+        // Without a filter every sighting with a bird and a date goes out.
         m_prompts->clear();
+        m_folder->exec(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Site, Country) VALUES (9, NULL, 'Backyard', 'USA')"));
         appState().sightingQuery = SqlQuery(kBaseQuery + kDefaultOrder);
         trigger("mnuExportEbird");
-        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Wrote every sighting (13) to upload.csv in eBird's record format.")});
+        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Wrote every sighting (13) to upload.csv in eBird's record format. "
+                                                                "1 sighting without a date is left out: eBird takes none without one.")});
     }
 };
 

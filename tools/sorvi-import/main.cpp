@@ -169,8 +169,10 @@ int importEbird(Database& db, const AppPaths& paths, const QString& csv, bool dr
 
 int exportEbird(Database& db, const QString& out)
 {
-    const int rows = exportEbirdRecords(db, out);
-    print(QStringLiteral("Wrote %1 sightings to %2.\n").arg(rows).arg(out));
+    const EbirdExport written = exportEbirdRecords(db, out);
+    print(QStringLiteral("Wrote %1 sightings to %2.\n").arg(written.written).arg(out));
+    if (written.undated > 0)
+        print(QStringLiteral("Left out %1 sightings without a date: eBird takes none without one.\n").arg(written.undated));
     return kDone;
 }
 
