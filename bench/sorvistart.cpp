@@ -1,9 +1,12 @@
 // sorvi-bench-start: Sorvi's start-up as main() runs it, linked as the program is (so the
 // loader does the same work), with the splash interval 0. Prints "ready rss=..." once the
-// main window's first frame is painted, or "failed <message>" if start-up showed one.
+// main window's first frame is painted, or "failed <message>" if start-up showed one. A
+// day's first start prints it while today's copy is still made behind the window, and
+// ends once the copy is done.
 #include "benchcontext.h"
 #include "startprompter.h"
 
+#include "app/dailybackup.h"
 #include "app/frmmain.h"
 #include "app/frmsplash.h"
 #include "app/sorviapplication.h"
@@ -30,8 +33,16 @@ int main(int argc, char* argv[])
                         std::printf("ready rss=%.1f\n", residentMB());
                         std::fflush(stdout);
                         // Closed as the user closes it: the database and its lock are let go.
-                        main->close();
-                        QCoreApplication::quit();
+                        // Today's copy, made behind the window, is let finish first, so the
+                        // next start is an ordinary one.
+                        const auto close = [main] {
+                            main->close();
+                            QCoreApplication::quit();
+                        };
+                        if (DailyBackup::instance().isRunning())
+                            QObject::connect(&DailyBackup::instance(), &DailyBackup::finished, main, close);
+                        else
+                            close();
                     });
     return QCoreApplication::exec();
 }

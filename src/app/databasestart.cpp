@@ -1,5 +1,7 @@
 #include "databasestart.h"
 
+#include "dailybackup.h"
+
 #include "common/appstate.h"
 #include "common/prompter.h"
 #include "data/database.h"
@@ -230,14 +232,7 @@ std::shared_ptr<Database> openAppDatabase(const QString& path, QWidget* parent)
     }
 
     if (!db->isReadOnly()) {
-        try {
-            Backups::daily(*db);
-        } catch (const SorviError& e) {
-            tell(QStringLiteral("Today's backup of '%1' failed:\n%2\n\nYour database is unchanged and the earlier "
-                                "backups are kept.")
-                     .arg(native(db->path()), e.message()),
-                 parent);
-        }
+        DailyBackup::instance().start(*db, parent);
         try {
             fillWorldFacts(*db, appState().paths.starterDatabaseFile());
         } catch (const SorviError& e) {

@@ -15,7 +15,7 @@ class QWidget;
 // - an old Access Master.mdb: offers to convert it in place (the original kept beside the
 //   new file) and says where both are; the file is read through oldFileReader();
 // - a newer Sorvi's file or another program's: one message, the file left untouched;
-// - at most once a day, a backup.
+// - at most once a day, a backup, made behind the windows (DailyBackup).
 // Each problem is one message (parent's prompter). Returns the open database, or null
 // when there is none to work on; appState().databaseLock holds the lock of a writable one.
 std::shared_ptr<Database> openAppDatabase(const QString& path, QWidget* parent);

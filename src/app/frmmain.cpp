@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include "dailybackup.h"
 #include "databasestart.h"
 #include "frmabout.h"
 #include "frmrestore.h"
@@ -50,6 +51,7 @@ FrmMain::FrmMain(std::unique_ptr<WindowFactory> factory, QWidget* parent)
     buildToolbar();
     addChildCloseKey();
     updateCommands();
+    DailyBackup::instance().follow(this);
     // Alt+letter goes to the active child window's buttons before the menu bar.
     qApp->installEventFilter(new ChildMnemonics(this));
     qApp->installEventFilter(new HelpKey(this));
@@ -319,6 +321,9 @@ void FrmMain::closeEvent(QCloseEvent* event)
         return;
     }
     closeHelp();
+    // The windows' edits are written (each waited for today's copy): a copy still running
+    // now has nothing of the day to keep apart from, so it stops and the next start makes it.
+    DailyBackup::instance().stop();
     if (appState().appDatabase) {
         appState().appDatabase->close();
         appState().appDatabase.reset();

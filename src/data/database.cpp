@@ -13,7 +13,10 @@
 #include <QHash>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <vector>
 #include <sqlite3.h>
 
 namespace {
@@ -113,8 +116,25 @@ std::unique_ptr<Database> Database::openReader(const QString& path)
     return db;
 }
 
+// The reads behind this connection, and what each wants done when a write waits for it.
+struct Database::ReadsBehind {
+    std::atomic<int> count = 0;
+    std::mutex mutex;
+    std::map<int, std::function<void()>> notices;
+    int next = 0;
+
+    std::vector<std::function<void()>> noticesNow()
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        std::vector<std::function<void()>> now;
+        for (const auto& [read, notice] : notices)
+            now.push_back(notice);
+        return now;
+    }
+};
+
 Database::Database(const QString& path)
-    : m_path(path)
+    : m_path(path), m_readsBehind(std::make_shared<ReadsBehind>())
 {
 }
 
@@ -123,21 +143,40 @@ int Database::waitWhileBusy(void* database, int attempts)
     constexpr int stepMs = 5;
     constexpr int patienceMs = 2000;
     auto* db = static_cast<Database*>(database);
-    if (attempts == 0)
+    if (attempts == 0) {
         db->m_busySince = 0;
+        db->m_waitShown = false;
+    }
     // Our own read behind ends by itself: wait for it, however long a cold file takes.
-    if (db->m_readsBehind->load() > 0)
+    if (db->m_readsBehind->count.load() > 0) {
         db->m_busySince = attempts + 1;
-    else if ((attempts - db->m_busySince) * stepMs >= patienceMs)
+        if (!db->m_waitShown) {
+            db->m_waitShown = true;
+            for (const std::function<void()>& notice : db->m_readsBehind->noticesNow())
+                notice();
+        }
+    } else if ((attempts - db->m_busySince) * stepMs >= patienceMs)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
     return 1;
 }
 
-std::shared_ptr<void> Database::readBehind()
+std::shared_ptr<void> Database::readBehind(std::function<void()> whenWriteWaits)
 {
-    ++*m_readsBehind;
-    return std::shared_ptr<void>(nullptr, [reads = m_readsBehind](void*) { --*reads; });
+    int read = -1;
+    if (whenWriteWaits) {
+        const std::lock_guard<std::mutex> hold(m_readsBehind->mutex);
+        read = m_readsBehind->next++;
+        m_readsBehind->notices.emplace(read, std::move(whenWriteWaits));
+    }
+    ++m_readsBehind->count;
+    return std::shared_ptr<void>(nullptr, [reads = m_readsBehind, read](void*) {
+        --reads->count;
+        if (read >= 0) {
+            const std::lock_guard<std::mutex> hold(reads->mutex);
+            reads->notices.erase(read);
+        }
+    });
 }
 
 Database::~Database()

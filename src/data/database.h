@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -66,8 +67,10 @@ public:
 
     // For a read of this file on a connection of its own (another thread), held until
     // that read's transaction ends: meanwhile a write on this connection waits for the
-    // read instead of failing as locked after the usual two seconds.
-    std::shared_ptr<void> readBehind();
+    // read instead of failing as locked after the usual two seconds. whenWriteWaits is
+    // called on this connection's thread each time a write starts to wait while the read
+    // is held (to show why nothing moves); it must not use this connection.
+    std::shared_ptr<void> readBehind(std::function<void()> whenWriteWaits = {});
 
     // Throws the SorviError that matches an SQLite result code and this connection's text.
     [[noreturn]] void raise(int sqliteCode) const;
@@ -79,8 +82,10 @@ private:
     sqlite3* m_db = nullptr;
     bool m_readOnly = false;
     bool m_shared = true;
-    std::shared_ptr<std::atomic<int>> m_readsBehind = std::make_shared<std::atomic<int>>(0);
+    struct ReadsBehind;
+    std::shared_ptr<ReadsBehind> m_readsBehind;
     int m_busySince = 0;   // the attempt from which the two seconds count
+    bool m_waitShown = false;   // this wait's whenWriteWaits are called
 };
 
 // A transaction as a savepoint: nested ones are allowed. Rolls back unless committed.

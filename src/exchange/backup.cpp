@@ -20,6 +20,19 @@ namespace {
 constexpr int kNewestKept = 10;
 constexpr int kMonthsKept = 12;
 const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmmss");
+// A copy goes in pieces, so that a stop is heard soon and little memory is used.
+constexpr int kPieceBytes = 4 << 20;
+constexpr int kPiecePages = 1024;
+const QString kStopped = QStringLiteral("the copy was stopped");
+
+// Asked after each piece of a copy: false stops it.
+using GoOn = std::function<bool()>;
+
+std::function<void(const std::atomic<bool>&)>& dailyPace()
+{
+    static std::function<void(const std::atomic<bool>&)> pace;
+    return pace;
+}
 
 [[noreturn]] void fail(const QString& text)
 {
@@ -71,21 +84,28 @@ void moveOver(const QString& from, const QString& to)
         fail(QStringLiteral("Could not rename '%1' to '%2': %3").arg(native(from), native(to), QString::fromStdString(error.message())));
 }
 
-// SQLite's online backup of source into destination (both open); one step, so the
-// destination changes in one transaction or not at all. Returns the engine's failure text.
-QString copyPages(sqlite3* source, sqlite3* destination)
+// SQLite's online backup of source into destination (both open). Without goOn in one
+// step, so the destination changes in one transaction or not at all; with it in pieces
+// (source holding its read transaction keeps them one state of the file). Returns the
+// engine's failure text.
+QString copyPages(sqlite3* source, sqlite3* destination, const GoOn& goOn = {})
 {
     sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
     if (!backup)
         return QString::fromUtf8(sqlite3_errmsg(destination));
     int rc = SQLITE_OK;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        rc = sqlite3_backup_step(backup, -1);
+    for (int busy = 0; busy < 20;) {
+        rc = sqlite3_backup_step(backup, goOn ? kPiecePages : -1);
+        if (rc == SQLITE_OK && goOn && goOn())
+            continue;
         if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
             break;
+        ++busy;
         sqlite3_sleep(100);
     }
     sqlite3_backup_finish(backup);
+    if (rc == SQLITE_OK)
+        return kStopped;
     if (rc != SQLITE_DONE)
         return QString::fromUtf8(sqlite3_errstr(rc));
     return QString();
@@ -97,23 +117,21 @@ bool exec(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// The file behind source when its bytes alone are the whole database: a file of its own,
-// no write transaction open on this connection and a rollback journal (a write-ahead log
-// holds committed pages outside the file). Empty otherwise.
-QString plainFileOf(sqlite3* source)
+// Whether source's file bytes alone are its whole database: a file of its own, no write
+// transaction open on this connection (a read transaction is fine) and a rollback journal
+// (a write-ahead log holds committed pages outside the file).
+bool bytesAreWhole(sqlite3* source)
 {
     const char* file = sqlite3_db_filename(source, "main");
-    if (!file || !*file || !sqlite3_get_autocommit(source))
-        return QString();
+    if (!file || !*file || (!sqlite3_get_autocommit(source) && sqlite3_txn_state(source, "main") != SQLITE_TXN_READ))
+        return false;
     sqlite3_stmt* stmt = nullptr;
     QString mode;
     if (sqlite3_prepare_v2(source, "PRAGMA main.journal_mode", -1, &stmt, nullptr) == SQLITE_OK
         && sqlite3_step(stmt) == SQLITE_ROW)
         mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))).toLower();
     sqlite3_finalize(stmt);
-    if (mode == QLatin1String("wal") || mode.isEmpty())
-        return QString();
-    return QString::fromUtf8(file);
+    return !mode.isEmpty() && mode != QLatin1String("wal");
 }
 
 QString systemError()
@@ -121,58 +139,53 @@ QString systemError()
     return QString::fromLocal8Bit(strerror(errno));
 }
 
-// The bytes of from into the new file to, flushed to disk; the kernel copies them where
-// it can (not across some file systems). Returns the failure text.
-QString copyBytes(const QString& from, const QString& to)
+// source's file bytes into the new file to, flushed to disk; source holds a read lock.
+// They are read through the engine's own handle of the file: closing a second descriptor
+// of it would drop every lock this process holds on the file (POSIX), a write
+// transaction's on another connection too. Returns the failure text.
+QString copyBytes(sqlite3* source, const QString& to, const GoOn& goOn)
 {
-    QFile in(from), out(to);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return QStringLiteral("the database file cannot be read");
+    sqlite3_int64 size = 0;
+    if (const int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errstr(rc));
+    QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return out.errorString();
-    const qint64 size = in.size();
-    qint64 done = 0;
-    bool kernel = true;
-    QByteArray chunk;
-    while (done < size) {
-        const qint64 want = std::min<qint64>(size - done, qint64(1) << 24);
-        qint64 n = -1;
-        if (kernel) {
-            n = copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(want), 0);
-            if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-                kernel = false;
-                continue;
-            }
-        } else {
-            chunk.resize(qsizetype(want));
-            n = pread(in.handle(), chunk.data(), size_t(want), done);
-            if (n > 0 && write(out.handle(), chunk.constData(), size_t(n)) != n)
-                return systemError();
-        }
-        if (n < 0)
-            return systemError();
-        if (n == 0)
-            return QStringLiteral("the file ended early");
-        done += n;
+    QByteArray piece(qsizetype(std::min<sqlite3_int64>(size, kPieceBytes)), Qt::Uninitialized);
+    for (sqlite3_int64 done = 0; done < size;) {
+        const int want = int(std::min<sqlite3_int64>(size - done, kPieceBytes));
+        if (const int rc = file->pMethods->xRead(file, piece.data(), want, done); rc != SQLITE_OK)
+            return QString::fromUtf8(sqlite3_errstr(rc));
+        if (out.write(piece.constData(), want) != want)
+            return out.errorString();
+        done += want;
+        if (goOn && !goOn())
+            return kStopped;
     }
-    if (fdatasync(out.handle()) != 0)
+    if (!out.flush() || fdatasync(out.handle()) != 0)
         return systemError();
     return QString();
 }
 
 // A plain copy of the file under a read lock, which keeps every writer out until it is
-// done: the same pages the online backup would write, at the speed of the disk.
-QString copyFile(sqlite3* source, const QString& file, const QString& part)
+// done: the same pages the online backup would write, at the speed of the disk. A read
+// transaction that source holds already is kept.
+QString copyFile(sqlite3* source, const QString& part, const GoOn& goOn)
 {
-    if (!exec(source, "BEGIN"))
+    const bool begin = sqlite3_get_autocommit(source);
+    if (begin && !exec(source, "BEGIN"))
         return QString::fromUtf8(sqlite3_errmsg(source));
-    const QString error = exec(source, "SELECT count(*) FROM sqlite_master") ? copyBytes(file, part)
+    const QString error = exec(source, "SELECT count(*) FROM sqlite_master") ? copyBytes(source, part, goOn)
                                                                           : QString::fromUtf8(sqlite3_errmsg(source));
-    exec(source, "COMMIT");
+    if (begin)
+        exec(source, "COMMIT");
     return error;
 }
 
-QString copyWithEngine(sqlite3* source, const QString& part)
+QString copyWithEngine(sqlite3* source, const QString& part, const GoOn& goOn)
 {
     sqlite3* destination = nullptr;
     const QByteArray name = part.toUtf8();
@@ -180,19 +193,18 @@ QString copyWithEngine(sqlite3* source, const QString& part)
     if (sqlite3_open_v2(name.constData(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         error = QString::fromUtf8(sqlite3_errmsg(destination));
     else
-        error = copyPages(source, destination);
+        error = copyPages(source, destination, goOn);
     sqlite3_close_v2(destination);
     return error;
 }
 
 // Copies source to target by way of "<target>.part", renamed when complete.
-void writeCopy(sqlite3* source, const QString& target)
+void writeCopy(sqlite3* source, const QString& target, const GoOn& goOn = {})
 {
     const QString part = target + QStringLiteral(".part");
     if (QFileInfo::exists(part) && !QFile::remove(part))
         fail(QStringLiteral("The backup to '%1' failed: '%2' is in the way.").arg(native(target), native(part)));
-    const QString file = plainFileOf(source);
-    const QString error = file.isEmpty() ? copyWithEngine(source, part) : copyFile(source, file, part);
+    const QString error = bytesAreWhole(source) ? copyFile(source, part, goOn) : copyWithEngine(source, part, goOn);
     if (!error.isEmpty()) {
         QFile::remove(part);
         QFile::remove(part + QStringLiteral("-journal"));
@@ -295,12 +307,11 @@ void prune(const QString& databasePath, const QDateTime& now)
     }
 }
 
-// A copy of db into the backups folder; the old copies beyond the rule go unless the
-// caller prunes later (a restore must not lose the copy it is about to read).
-QString makeCopy(Database& db, const QString& reason, const QDateTime& now, bool pruneNow = true)
+// The path for a new copy of databasePath in its backups folder, which is made if need be.
+QString newCopyPath(const QString& databasePath, const QString& reason, const QDateTime& now)
 {
-    const QFileInfo database(db.path());
-    const QString dir = Backups::folder(db.path());
+    const QFileInfo database(databasePath);
+    const QString dir = Backups::folder(databasePath);
     if (!QDir().mkpath(dir))
         fail(QStringLiteral("The backup folder '%1' could not be made.").arg(native(dir)));
     const QString stem = database.completeBaseName() + QLatin1Char('-') + now.toString(kStampFormat);
@@ -309,7 +320,14 @@ QString makeCopy(Database& db, const QString& reason, const QDateTime& now, bool
     QString numbered = stem;
     for (int n = 2; !QDir(dir).entryList({numbered + QStringLiteral("-[a-zA-Z]*")}, QDir::Files).isEmpty(); ++n)
         numbered = stem + QLatin1Char('-') + QString::number(n);
-    const QString target = dir + QLatin1Char('/') + numbered + tail;
+    return dir + QLatin1Char('/') + numbered + tail;
+}
+
+// A copy of db into the backups folder; the old copies beyond the rule go unless the
+// caller prunes later (a restore must not lose the copy it is about to read).
+QString makeCopy(Database& db, const QString& reason, const QDateTime& now, bool pruneNow = true)
+{
+    const QString target = newCopyPath(db.path(), reason, now);
     removeStoppedCopies(db.path());
     writeCopy(db.handle(), target);
     if (pruneNow)
@@ -336,13 +354,84 @@ QString beforeChange(Database& db, const QString& reason)
     return makeCopy(db, reason, QDateTime::currentDateTime());
 }
 
+std::unique_ptr<DailyCopy> DailyCopy::start(Database& db, std::function<void()> whenWriteWaits,
+                                             std::function<void()> finished, const QDateTime& now)
+{
+    const QString path = db.path();
+    removeStoppedCopies(path);
+    if (hasCopyOfDay(path, now.date()))
+        return nullptr;
+    std::unique_ptr<DailyCopy> copy(new DailyCopy);
+    const QString target = newCopyPath(path, QStringLiteral("daily"), now);
+    std::unique_ptr<Database> reader = Database::openReader(path);
+    // The read lock now, before any change of the day can come.
+    if (!exec(reader->handle(), "BEGIN") || !exec(reader->handle(), "SELECT count(*) FROM sqlite_master"))
+        fail(QStringLiteral("The backup to '%1' failed: %2.")
+                 .arg(native(target), QString::fromUtf8(sqlite3_errmsg(reader->handle()))));
+    std::shared_ptr<void> waiting = db.readBehind(std::move(whenWriteWaits));
+    copy->m_thread = std::thread(&DailyCopy::run, copy.get(), std::move(reader), std::move(waiting), path, target, now,
+                                 std::move(finished));
+    return copy;
+}
+
+void DailyCopy::run(std::unique_ptr<Database> reader, std::shared_ptr<void> waiting, const QString& databasePath,
+                    const QString& target, const QDateTime& now, std::function<void()> finished)
+{
+    const std::function<void(const std::atomic<bool>&)> pace = dailyPace();
+    const GoOn goOn = [&] {
+        if (pace)
+            pace(m_stop);
+        return !m_stop.load();
+    };
+    try {
+        writeCopy(reader->handle(), target, goOn);
+        m_path = target;
+    } catch (const SorviError& e) {
+        if (m_stop)
+            m_stopped = true;
+        else
+            m_failure = e.message();
+    }
+    // The read lock first, then the writes' wait for it.
+    reader.reset();
+    waiting.reset();
+    if (!m_path.isEmpty())
+        prune(databasePath, now);
+    if (finished)
+        finished();
+}
+
+DailyCopy::~DailyCopy()
+{
+    stop();
+}
+
+void DailyCopy::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void DailyCopy::stop()
+{
+    m_stop = true;
+    wait();
+}
+
 QString daily(Database& db, const QDateTime& now)
 {
-    if (hasCopyOfDay(db.path(), now.date())) {
-        removeStoppedCopies(db.path());
+    const std::unique_ptr<DailyCopy> copy = DailyCopy::start(db, {}, {}, now);
+    if (!copy)
         return QString();
-    }
-    return makeCopy(db, QStringLiteral("daily"), now);
+    copy->wait();
+    if (!copy->failure().isEmpty())
+        fail(copy->failure());
+    return copy->path();
+}
+
+void setDailyCopyPace(std::function<void(const std::atomic<bool>& stopping)> pace)
+{
+    dailyPace() = std::move(pace);
 }
 
 void backUpTo(Database& db, const QString& target)

@@ -3,6 +3,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
 
 class Database;
 
@@ -34,9 +38,54 @@ QString folder(const QString& databasePath);
 // copy's path. Throws 20700 when the copy fails; then go no further with the change.
 QString beforeChange(Database& db, const QString& reason);
 
-// The start-up copy, at most one a day: makes one with reason "daily" unless a copy of
-// any kind was made today. Returns the new copy's path, or empty when none was due.
+// The start-up copy, at most one a day, made on a thread of its own so that nobody waits
+// for it. start() takes a read lock on a connection of its own before it returns, so the
+// copy is of the file as it was then: a write on db from then on waits (in db's busy
+// handler) until the copy is done or stopped, and calls whenWriteWaits first, on db's
+// thread. One with reason "daily" is made unless a copy of any kind was made today.
+class DailyCopy {
+public:
+    // Null when no copy is due. Throws 20700 (or the engine's error) when the copy cannot
+    // begin; then nothing is written. finished is called on the copying thread when the
+    // copy is done, failed or stopped, after the read lock and db's wait are let go.
+    static std::unique_ptr<DailyCopy> start(Database& db, std::function<void()> whenWriteWaits,
+                                            std::function<void()> finished = {},
+                                            const QDateTime& now = QDateTime::currentDateTime());
+    // Stops the copy if it still runs, and waits for the thread.
+    ~DailyCopy();
+    DailyCopy(const DailyCopy&) = delete;
+    DailyCopy& operator=(const DailyCopy&) = delete;
+
+    // Waits for the copy to end.
+    void wait();
+    // Stops a running copy and waits for it: no copy is kept and its temporary file is
+    // removed, so the next start makes it. A copy already complete stays.
+    void stop();
+    // Once ended: the copy's path (empty when it failed or was stopped), the failure text
+    // (empty when it was made or stopped), whether it was stopped.
+    QString path() const { return m_path; }
+    QString failure() const { return m_failure; }
+    bool wasStopped() const { return m_stopped; }
+
+private:
+    DailyCopy() = default;
+    void run(std::unique_ptr<Database> reader, std::shared_ptr<void> waiting, const QString& databasePath,
+             const QString& target, const QDateTime& now, std::function<void()> finished);
+
+    QString m_path;
+    QString m_failure;
+    bool m_stopped = false;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+// The daily copy made and waited for: its path, or empty when none was due. Throws 20700
+// when it fails.
 QString daily(Database& db, const QDateTime& now = QDateTime::currentDateTime());
+
+// For tests: called on the copying thread between the pieces of a daily copy, with its
+// stop flag, so that a test can hold a copy halfway and see what happens meanwhile.
+void setDailyCopyPace(std::function<void(const std::atomic<bool>& stopping)> pace);
 
 // A copy of db to target, a file the user picked: any file there is replaced only once
 // the copy is complete.

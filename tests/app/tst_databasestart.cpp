@@ -1,4 +1,5 @@
 // Start-up with every kind of file, and backup and restore from the main window.
+#include "app/dailybackup.h"
 #include "app/frmmain.h"
 #include "app/frmrestore.h"
 #include "app/frmsplash.h"
@@ -87,6 +88,8 @@ private:
         });
         QTRY_VERIFY(!splash);
         QVERIFY(m_main);
+        // Today's copy, made behind the window, is there before the test looks.
+        QTRY_VERIFY(!DailyBackup::instance().isRunning());
     }
     QString path() const { return m_app->databasePath(); }
 
