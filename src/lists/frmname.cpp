@@ -142,6 +142,9 @@ void FrmName::setState(State state)
     if (appDatabaseIsReadOnly()) {
         for (QPushButton* b : {cmdAdd, cmdDelete, cmdUpdate})
             b->setEnabled(false);
+        // An edit typed could never be written, and would keep the window from closing.
+        for (QLineEdit* field : {nameField(), orderField()})
+            field->setReadOnly(true);
     }
 }
 

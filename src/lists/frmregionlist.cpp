@@ -202,6 +202,8 @@ void FrmRegionList::setState(State state)
     if (appDatabaseIsReadOnly()) {
         for (QPushButton* b : {cmdAdd, cmdDelete, cmdUpdate})
             b->setEnabled(false);
+        // A name typed could never be written, and would keep the window from closing.
+        txtName->setReadOnly(true);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "lists/frmname.h"
 #include "lists/frmregionlist.h"
 
+#include "common/appstate.h"
 #include "testsupport.h"
 
 #include <QLineEdit>
@@ -29,6 +30,8 @@ class TestListsFailedWrite : public QObject {
 private slots:
     void closeKeepsEditThatCannotBeWritten_data();
     void closeKeepsEditThatCannotBeWritten();
+    void readOnlyFileTakesNoEdit_data();
+    void readOnlyFileTakesNoEdit();
 };
 
 void TestListsFailedWrite::closeKeepsEditThatCannotBeWritten_data()
@@ -78,6 +81,42 @@ void TestListsFailedWrite::closeKeepsEditThatCannotBeWritten()
     QCOMPARE(area.subWindowList().size(), 0);
     QCOMPARE(prompter.prompts.size(), 1);
     QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 'Atlantis'").arg(table, column)), 0);
+}
+
+void TestListsFailedWrite::readOnlyFileTakesNoEdit_data()
+{
+    closeKeepsEditThatCannotBeWritten_data();
+}
+
+// A file another Sorvi holds is opened read-only: nothing typed could be written, so the
+// fields take no typing, and the window closes without a word.
+void TestListsFailedWrite::readOnlyFileTakesNoEdit()
+{
+    QFETCH(int, list);
+    QFETCH(QString, field);
+    TestAppFolder app;
+    RecordingPrompter prompter;
+    const QString path = app.databasePath();
+    app.db().close();
+    appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+    QMdiArea area;
+    QWidget* window = openList(list);
+    area.addSubWindow(window);
+    area.show();
+    area.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+    auto* name = window->findChild<QLineEdit*>(field);
+    QVERIFY(name);
+    const QString stored = name->text();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Atlantis"));
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QCOMPARE(name->text(), stored);
+    area.closeAllSubWindows();
+    QCOMPARE(area.subWindowList().size(), 0);
+    QVERIFY2(prompter.prompts.isEmpty(), qPrintable(prompter.texts().join(QLatin1Char('\n'))));
+    appState().appDatabase->close();
+    appState().appDatabase = Database::open(path);
 }
 
 QTEST_MAIN(TestListsFailedWrite)
