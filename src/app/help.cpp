@@ -6,6 +6,8 @@
 #include "common/placement.h"
 #include "common/prompter.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHash>
 #include <QPointer>
 
@@ -14,12 +16,35 @@ namespace {
 QString g_helpFileName = QStringLiteral("Sorvi.hlp");
 QPointer<HelpViewer> g_viewer;
 
+// Gives the viewer another owning window, where it was and as shown as it was.
+void moveViewer(QWidget* owner)
+{
+    const bool shown = g_viewer->isVisible();
+    const QRect where = g_viewer->geometry();
+    g_viewer->setParent(owner, g_viewer->windowFlags());
+    g_viewer->setGeometry(where);
+    if (shown)
+        g_viewer->show();
+}
+
+// A modal dialog blocks every window but its own: help asked for while one is open is the
+// dialog's, and goes back to the window under it when the dialog closes.
 HelpViewer& viewerFor(QWidget* owner)
 {
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    QWidget* parent = modal ? modal : owner ? owner->window() : nullptr;
     if (!g_viewer) {
-        g_viewer = new HelpViewer(owner ? owner->window() : nullptr);
+        g_viewer = new HelpViewer(parent);
         g_viewer->setAttribute(Qt::WA_DeleteOnClose);
         placeWindow(g_viewer, 0);
+    } else if (g_viewer->parentWidget() != parent) {
+        moveViewer(parent);
+    }
+    if (modal) {
+        QObject::connect(modal, &QDialog::finished, g_viewer, [modal] {
+            if (g_viewer->parentWidget() == modal)
+                moveViewer(modal->parentWidget() ? modal->parentWidget()->window() : nullptr);
+        });
     }
     return *g_viewer;
 }

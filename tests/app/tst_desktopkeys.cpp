@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -34,6 +35,16 @@ private:
         QWidget* target = QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget())
                               ? QApplication::focusWidget() : window;
         QTest::keyClick(target, Qt::Key_F1);
+    }
+    // A click on a topic of the help's list as the user makes it: through the window system,
+    // where a modal dialog's block applies.
+    static void clickTopic(const QString& title)
+    {
+        auto* list = helpViewer()->findChild<QListWidget*>(QStringLiteral("lstTopics"));
+        const QList<QListWidgetItem*> items = list->findItems(title, Qt::MatchExactly);
+        QVERIFY(!items.isEmpty());
+        const QPoint at = list->viewport()->mapTo(helpViewer(), list->visualItemRect(items[0]).center());
+        QTest::mouseClick(helpViewer()->windowHandle(), Qt::LeftButton, {}, at);
     }
     static QString shownTopic() { return helpViewer() && helpViewer()->isVisible() ? helpViewer()->currentTopic() : QString(); }
 
@@ -106,21 +117,29 @@ private slots:
         QTRY_COMPARE(shownTopic(), QStringLiteral("lifelist.html"));
     }
 
+    // The help opened from a modal dialog takes clicks while the dialog waits (a modal dialog
+    // blocks every other window), and stays open after it.
     void f1InModalDialog()
     {
         action("mnuSight")->trigger();
         QWidget* sight = m_main->openWindow(AppWindow::Sight);
-        QString topicWhileOpen;
+        QString topicWhileOpen, topicClicked;
         QTimer::singleShot(0, this, [&] {
             QWidget* dialog = QApplication::activeModalWidget();
             if (!dialog)
                 return;
             pressF1(dialog);
             topicWhileOpen = shownTopic();
+            clickTopic(QStringLiteral("Contents"));
+            topicClicked = shownTopic();
             dialog->close();
         });
         QTest::mouseClick(sight->findChild<QPushButton*>(QStringLiteral("cmdBtns_2")), Qt::LeftButton);
         QCOMPARE(topicWhileOpen, QStringLiteral("filter.html"));
+        QCOMPARE(topicClicked, QStringLiteral("contents.html"));
+        QTRY_COMPARE(shownTopic(), QStringLiteral("contents.html"));
+        clickTopic(QStringLiteral("Help on help"));
+        QCOMPARE(shownTopic(), QStringLiteral("helponhelp.html"));
     }
 
     // The plan an import shows before it writes is help on that import, not on the main window.
