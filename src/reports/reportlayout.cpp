@@ -16,6 +16,7 @@ constexpr double LeastTextHeight = 144;
 constexpr double TitleHeight = 24;
 constexpr double TitleLineHeight = 18;
 constexpr double SubtitleHeight = 15;
+constexpr double SubtitleLineHeight = 11.5;
 constexpr double HeadingGap = 8;
 constexpr double HeadingHeight = 16;
 constexpr double HeadingLineHeight = 11;
@@ -30,6 +31,8 @@ constexpr double TotalsRuleHeight = 10;
 constexpr double TotalHeight = 15;
 constexpr double CellPad = 3;
 constexpr double Gutter = 14;   // between page columns
+// Page columns narrower than this break their names inside words: a small sheet has fewer.
+constexpr double LeastPageColumn = 100;
 constexpr double BoxSide = 7.5;
 // Room left over for the difference between measured and painted widths (hinting).
 constexpr double Slack = 1.03;
@@ -180,6 +183,15 @@ void fitMargins(double& before, double& after, double length, double least)
     }
 }
 
+// The template's page columns, or as many as the line has room for.
+int fittingAcross(int asked, double line)
+{
+    int across = std::max(1, asked);
+    while (across > 1 && (line - (across - 1) * Gutter) / across < LeastPageColumn)
+        --across;
+    return across;
+}
+
 QMarginsF fittedMargins(const QSizeF& page, const QMarginsF& asked)
 {
     double left = std::max(0.0, asked.left()), right = std::max(0.0, asked.right());
@@ -192,7 +204,8 @@ QMarginsF fittedMargins(const QSizeF& page, const QMarginsF& asked)
 } // namespace
 
 ReportLayout::ReportLayout(std::shared_ptr<const ReportData> data, const QSizeF& pageSize, const QMarginsF& margins)
-    : m_data(std::move(data)), m_pageSize(pageSize), m_margins(fittedMargins(pageSize, margins)), m_body(BodyPt),
+    : m_data(std::move(data)), m_pageSize(pageSize), m_margins(fittedMargins(pageSize, margins)),
+      m_across(fittingAcross(m_data->tmpl.across, pageSize.width() - m_margins.left() - m_margins.right())), m_body(BodyPt),
       m_bold(BodyPt, true), m_group(GroupPt, true), m_title(TitlePt, true), m_small(SmallPt)
 {
     build();
@@ -241,14 +254,12 @@ int ReportLayout::openGroups(const Item& item) const
 
 int ReportLayout::pageCount() const
 {
-    const int across = m_data->tmpl.across;
-    return (int(m_pageStart.size()) + across - 1) / across;
+    return (int(m_pageStart.size()) + m_across - 1) / m_across;
 }
 
 double ReportLayout::lineWidth() const
 {
-    const int across = m_data->tmpl.across;
-    return (m_pageSize.width() - m_margins.left() - m_margins.right() - (across - 1) * Gutter) / across;
+    return (m_pageSize.width() - m_margins.left() - m_margins.right() - (m_across - 1) * Gutter) / m_across;
 }
 
 double ReportLayout::columnRoom(int column) const
@@ -261,8 +272,8 @@ double ReportLayout::headerHeight() const
     int headingLines = 1;
     for (const QStringList& lines : m_headingLines)
         headingLines = std::max(headingLines, int(lines.size()));
-    return TitleHeight + (m_titleLines.size() - 1) * TitleLineHeight + (m_data->subtitle.isEmpty() ? 0 : SubtitleHeight)
-         + HeadingGap + HeadingHeight + (headingLines - 1) * HeadingLineHeight;
+    return TitleHeight + (m_titleLines.size() - 1) * TitleLineHeight
+         + (m_subtitleLines.isEmpty() ? 0 : SubtitleHeight + (m_subtitleLines.size() - 1) * SubtitleLineHeight) + HeadingGap + HeadingHeight + (headingLines - 1) * HeadingLineHeight;
 }
 
 QStringList ReportLayout::cellLines(int row, int column) const
@@ -389,6 +400,10 @@ void ReportLayout::sizeHeader()
         m_headingLines.append(m_bold.wrap(m_data->tmpl.columns.at(c).heading, columnRoom(c)));
     const double room = m_pageSize.width() - m_margins.left() - m_margins.right() - m_small.width(printedText()) - 12;
     m_titleLines = m_title.wrap(m_data->title, room / Slack);
+    // A sighting report's filter in words can be longer than the line.
+    m_subtitleLines.clear();
+    if (!m_data->subtitle.isEmpty())
+        m_subtitleLines = m_body.wrap(m_data->subtitle, (m_pageSize.width() - m_margins.left() - m_margins.right()) / Slack);
 }
 
 void ReportLayout::buildItems()
@@ -499,10 +514,10 @@ void ReportLayout::paintPage(PageCanvas& p, int page, const QRectF& target) cons
     text.setFont(titleFont);
     drawLines(text, m_titleLines, sc.x(left), sc.x(right), sc.y(y), sc.len(TitleLineHeight), Qt::AlignLeft);
     y = m_margins.top() + TitleHeight + (m_titleLines.size() - 1) * TitleLineHeight;
-    if (!d.subtitle.isEmpty()) {
+    if (!m_subtitleLines.isEmpty()) {
         text.setFont(bodyFont);
-        text.draw(d.subtitle, sc.x(left), sc.y(y + 9));
-        y += SubtitleHeight;
+        drawLines(text, m_subtitleLines, sc.x(left), sc.x(right), sc.y(y + 9), sc.len(SubtitleLineHeight), Qt::AlignLeft);
+        y += SubtitleHeight + (m_subtitleLines.size() - 1) * SubtitleLineHeight;
     }
     y += HeadingGap;
 
@@ -511,7 +526,7 @@ void ReportLayout::paintPage(PageCanvas& p, int page, const QRectF& target) cons
     for (const QStringList& lines : m_headingLines)
         headingLines = std::max(headingLines, int(lines.size()));
     const double bodyTop = y + HeadingHeight + (headingLines - 1) * HeadingLineHeight;
-    const int across = t.across;
+    const int across = m_across;
     for (int k = 0; k < across && page * across + k < int(m_pageStart.size()); ++k) {
         const double dx = k * (lineWidth() + Gutter);
         text.setPen(ink);

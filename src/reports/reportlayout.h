@@ -80,13 +80,15 @@ private:
     std::shared_ptr<const ReportData> m_data;
     QSizeF m_pageSize;
     QMarginsF m_margins;
+    int m_across;   // page columns
     TextMeasure m_body, m_bold, m_group, m_title, m_small;
     std::vector<double> m_colX;      // column edges in points, one more than columns
     std::vector<quint8> m_rowLines;  // lines per row; empty while every row has one
     QList<QStringList> m_headingLines;   // per column
     QStringList m_titleLines;
+    QStringList m_subtitleLines;
     std::vector<Item> m_items;
-    // First item of each page column; the template's `across` of them make a page.
+    // First item of each page column; m_across of them make a page.
     std::vector<int> m_pageStart;
     // For each page column after the first, the first rows of the groups open at its start.
     std::vector<int> m_pageGroupRows;

@@ -16,11 +16,11 @@ namespace {
 
 // The texts of one page (0-based; -1 the last) as a PDF reader finds them in the report's
 // PDF, in painting order, a line for each line of text: what a reader can select and search.
-QStringList pageTexts(const std::shared_ptr<ReportData>& report, int page)
+QStringList pageTexts(const std::shared_ptr<ReportData>& report, int page, QPageSize::PageSizeId paper = QPageSize::A4)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-    const int pages = writeReportPdf(report, pdf, {}, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, ReportLayout::defaultMargins()));
+    const int pages = writeReportPdf(report, pdf, {}, QPageLayout(QPageSize(paper), QPageLayout::Portrait, ReportLayout::defaultMargins()));
     const QString shown = QString::number((page < 0 ? pages + page : page) + 1);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
@@ -89,31 +89,41 @@ void TestReportLayout::longValuesShowWhole_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("page");   // -1: the last
     QTest::addColumn<QStringList>("whole");
+    QTest::addColumn<int>("paper");
 
     const QString marked = QStringLiteral("{AllSightings.Mark} = 'T'");
     QTest::newRow("long countries") << "World.rpt" << marked << ""
         << "UPDATE Sightings SET Mark = 'T', Country = 'South Georgia and the South Sandwich Islands' WHERE Sighting_ID = 1;"
            "UPDATE Sightings SET Mark = 'T', Country = 'Papua New Guinea' WHERE Sighting_ID = 5"
-        << 0 << QStringList{"South Georgia and the South Sandwich Islands", "Papua New Guinea"};
+        << 0 << QStringList{"South Georgia and the South Sandwich Islands", "Papua New Guinea"} << int(QPageSize::A4);
     QTest::newRow("long province") << "World.rpt" << marked << ""
         << "UPDATE Sightings SET Mark = 'T', State = 'Newfoundland and Labrador' WHERE Sighting_ID = 4"
-        << 0 << QStringList{"Newfoundland and Labrador"};
+        << 0 << QStringList{"Newfoundland and Labrador"} << int(QPageSize::A4);
     QTest::newRow("year-list heading") << "Country.rpt" << marked << "countryName = 'Sighting List for Saint Vincent and the Grenadines in 2024'"
         << "UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID = 8"
-        << 0 << QStringList{"Sighting List for Saint Vincent and the Grenadines in 2024"};
+        << 0 << QStringList{"Sighting List for Saint Vincent and the Grenadines in 2024"} << int(QPageSize::A4);
+    const QString filter = QStringLiteral("Bird = Eastern Spinebill and Site = Australian National Botanic Gardens and "
+                                          "County/District = Canberra North and State/Province = Australian Capital Territory "
+                                          "and Country = Australia and Type = H, by Country, State/Province, Date");
+    QTest::newRow("long filter in words") << "sighting.rpt" << "" << QStringLiteral("strFilter = '%1'").arg(filter) << ""
+        << 0 << QStringList{filter} << int(QPageSize::A4);
+    // Three columns of a field checklist on a pocket-sized sheet were too narrow for a word.
+    QTest::newRow("checklist on A6") << "check.rpt" << "{RegionData.NAM} = 'T'" << "" << "" << 0
+        << QStringList{"Pied-billed Grebe", "Great Blue Heron", "Downy Woodpecker", "American Robin", "Snow Bunting"}
+        << int(QPageSize::A6);
     QTest::newRow("numbers from 10,000") << "Summary1.rpt" << "" << ""
         << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12345) "
            "INSERT INTO Sightings (Bird_ID, Date, Country) SELECT 11, '2003-01-01', 'New Zealand' FROM n"
-        << 0 << QStringList{"12346"};
+        << 0 << QStringList{"12346"} << int(QPageSize::A4);
     QTest::newRow("row numbers from 10,000") << "World.rpt" << marked << ""
         << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10200) "
            "INSERT INTO Sightings (Bird_ID, Date, Country, Mark) SELECT 11, '2003-01-01', 'New Zealand', 'T' FROM n"
-        << -1 << QStringList{"10200"};
+        << -1 << QStringList{"10200"} << int(QPageSize::A4);
     QTest::newRow("long group heading") << "Summary1.rpt" << "" << ""
         << "UPDATE Sightings SET Country = 'The Kingdom of the Netherlands in the Caribbean, with Bonaire, Sint Eustatius "
            "and Saba, Aruba, Curaçao and Sint Maarten' WHERE Sighting_ID = 8"
         << 0 << QStringList{"The Kingdom of the Netherlands in the Caribbean, with Bonaire, Sint Eustatius and Saba, "
-                            "Aruba, Curaçao and Sint Maarten"};
+                            "Aruba, Curaçao and Sint Maarten"} << int(QPageSize::A4);
 }
 
 void TestReportLayout::longValuesShowWhole()
@@ -124,6 +134,7 @@ void TestReportLayout::longValuesShowWhole()
     QFETCH(QString, change);
     QFETCH(int, page);
     QFETCH(QStringList, whole);
+    QFETCH(int, paper);
     TestAppFolder app;
     for (const QString& statement : change.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         app.exec(statement);
@@ -132,7 +143,7 @@ void TestReportLayout::longValuesShowWhole()
     s.selectionFormula = selection;
     if (!formula.isEmpty())
         s.formulas.append(formula);
-    const QStringList texts = pageTexts(prepareReport(s, Database::open(app.databasePath())), page);
+    const QStringList texts = pageTexts(prepareReport(s, Database::open(app.databasePath())), page, QPageSize::PageSizeId(paper));
     const QString shown = texts.join(QLatin1Char(' '));
     for (const QString& value : whole)
         QVERIFY2(shown.contains(value), qPrintable(value + QStringLiteral(" not whole in: ") + shown.left(2000)));
