@@ -43,10 +43,7 @@ DailyBackup::~DailyBackup()
 
 void DailyBackup::start(Database& db, QWidget* parent)
 {
-    if (m_copy) {
-        m_copy->wait();
-        ended(m_serial);
-    }
+    finish();
     m_failure.clear();
     const int serial = ++m_serial;
     try {
@@ -69,6 +66,15 @@ void DailyBackup::follow(QMainWindow* window)
         showLine(QStringLiteral("Making today's backup..."));
     else if (!m_failure.isEmpty())
         QTimer::singleShot(0, window, [this] { sayFailure(); });
+}
+
+void DailyBackup::finish()
+{
+    if (!m_copy)
+        return;
+    showWaiting();
+    m_copy->wait();
+    ended(m_serial);
 }
 
 void DailyBackup::stop()
@@ -105,7 +111,7 @@ void DailyBackup::showWaiting()
     showLine(QStringLiteral("Waiting for today's backup to finish..."));
     if (m_window && m_window->statusBar()->isVisible())
         m_window->statusBar()->repaint();
-    emit writeWaits();
+    emit waitingStarted();
 }
 
 // The status bar is there only while it has something to say.

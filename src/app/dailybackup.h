@@ -30,13 +30,16 @@ public:
     bool isRunning() const { return m_copy != nullptr; }
     // The window whose status bar shows the copy and over which its failure is said.
     void follow(QMainWindow* window);
+    // Waits for a running copy to end, with the busy pointer and a line saying so: for a
+    // command that reads the backups folder.
+    void finish();
     // For quitting: a running copy is stopped and nothing of it kept; the next start makes
     // it. Returns once the copying thread has ended.
     void stop();
 
 signals:
-    // A write on the database has started to wait for the copy; sent inside that write.
-    void writeWaits();
+    // A write or a command has started to wait for the copy; sent inside that wait.
+    void waitingStarted();
     // The copy has ended, made or failed (not when stopped).
     void finished();
 

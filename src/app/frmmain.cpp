@@ -423,6 +423,8 @@ void FrmMain::restoreFromBackup()
                                    .arg(QDir::toNativeSeparators(path)), this);
         return;
     }
+    // Today's copy belongs in the list, and its tidying of old copies must not meet the restore.
+    DailyBackup::instance().finish();
     const QList<Backups::Copy> copies = Backups::list(path);
     if (copies.isEmpty()) {
         showInformation(title, QStringLiteral("There are no backups of '%1' yet. They are kept in '%2'.")

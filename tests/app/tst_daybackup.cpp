@@ -3,6 +3,7 @@
 // tests see what the windows do meanwhile.
 #include "app/dailybackup.h"
 #include "app/frmmain.h"
+#include "app/frmrestore.h"
 #include "app/frmsplash.h"
 #include "app/windows.h"
 #include "common/appstate.h"
@@ -11,14 +12,18 @@
 #include "fakewindows.h"
 #include "testsupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -119,7 +124,7 @@ private slots:
         holdCopies();
         QString line;
         Qt::CursorShape pointer = Qt::ArrowCursor;
-        connect(&DailyBackup::instance(), &DailyBackup::writeWaits, this, [&] {
+        connect(&DailyBackup::instance(), &DailyBackup::waitingStarted, this, [&] {
             line = statusLine();
             pointer = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
             m_letGo = true;
@@ -146,6 +151,29 @@ private slots:
         QCOMPARE(copies.size(), 1);
         QCOMPARE(copies[0].sightings, 14);
         QCOMPARE(sightingsWithNote(copies[0].path, edit), 0);
+    }
+
+    // The restore waits for today's copy, which then is in its list.
+    void restoreListsTheCopyMadeMeanwhile()
+    {
+        holdCopies();
+        connect(&DailyBackup::instance(), &DailyBackup::waitingStarted, this, [this] { m_letGo = true; });
+        start();
+        QTRY_VERIFY(m_held);
+        QStringList listed;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<FrmRestore*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            for (int i = 0; i < dialog->lstBackups->topLevelItemCount(); ++i)
+                listed << dialog->lstBackups->topLevelItem(i)->text(4);
+            dialog->reject();
+        });
+        m_main->findChild<QAction*>(QStringLiteral("mnuRestoreBackup"))->trigger();
+        QVERIFY(!DailyBackup::instance().isRunning());
+        const QList<Backups::Copy> copies = Backups::list(path());
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(listed, QStringList{QFileInfo(copies[0].path).fileName()});
+        QVERIFY(m_prompts->prompts.isEmpty());
     }
 
     // Quitting stops the copy: nothing half made is kept, and the next start makes it.
