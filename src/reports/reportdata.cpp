@@ -4,6 +4,7 @@
 
 #include "data/database.h"
 #include "data/errors.h"
+#include "data/regionsummaries.h"
 #include "data/sqltext.h"
 #include "data/statement.h"
 #include "data/textfold.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <optional>
 #include <tuple>
 
@@ -138,18 +140,66 @@ std::shared_ptr<Database> openDatabase(const ReportSettings& s)
     }
 }
 
-QString fromClause(const ReportTemplate& t, const SourceTables& tables, QVariantList& params)
+// The joins after the template's first table ("" none).
+QString joinClause(const ReportTemplate& t, const SourceTables& tables, QVariantList& params)
 {
-    QString from = quoteIdentifier(t.table);
+    QStringList joins;
     for (const TemplateJoin& j : t.joins) {
         const auto on = inTemplate(t, QStringLiteral("join of %1").arg(j.table), [&] { return parseFormula(j.on); });
         if (!on)
             throw SorviError(ErrReportTemplate, QStringLiteral("Error in report template %1: the join of %2 has no condition.").arg(t.fileName, j.table));
         const SqlQuery cond = compileFormula(*on, [&](const FieldRef& f) { return tables.resolve(f); });
-        from += (j.left ? QStringLiteral(" LEFT JOIN ") : QStringLiteral(" INNER JOIN ")) + quoteIdentifier(j.table) + QStringLiteral(" ON ") + cond.text;
+        joins.append((j.left ? QStringLiteral("LEFT JOIN ") : QStringLiteral("INNER JOIN ")) + quoteIdentifier(j.table) + QStringLiteral(" ON ") + cond.text);
         params += cond.parameters;
     }
-    return from;
+    return joins.join(QLatin1Char(' '));
+}
+
+bool isRegionField(const FieldRef& f, const RegionSummary& summary)
+{
+    return f.table.compare(summary.view, Qt::CaseInsensitive) == 0 && f.field.compare(summary.region, Qt::CaseInsensitive) == 0;
+}
+
+// Whether the formula names no field but the summary's region.
+bool onRegionAlone(const FormulaNode& n, const RegionSummary& summary)
+{
+    if (n.kind == FormulaNode::Kind::Compare || n.kind == FormulaNode::Kind::Contains) {
+        for (const FormulaOperand* o : {&n.lhs, &n.rhs})
+            if (o->kind == FormulaOperand::Kind::Field && !isRegionField(o->field, summary))
+                return false;
+        return true;
+    }
+    return std::all_of(n.terms.begin(), n.terms.end(), [&](const auto& term) { return onRegionAlone(*term, summary); });
+}
+
+// The region source of a summary, with the selection's terms (those it ANDs) that name
+// the region alone moved into the grouping as well. Every sighting of a group has the
+// same region in the eyes of NOCASE, and the formula's conditions on a text compare it
+// as NOCASE or without regard to case at all, so such a term holds for a group exactly
+// when it holds for its sightings.
+RegionSource regionSource(const RegionSummary& summary, const FormulaNode* selection)
+{
+    RegionSource source;
+    source.summary = summary;
+    if (!selection)
+        return source;
+    std::vector<const FormulaNode*> terms;
+    if (selection->kind == FormulaNode::Kind::And)
+        for (const auto& term : selection->terms)
+            terms.push_back(term.get());
+    else
+        terms.push_back(selection);
+    const QString grouped = groupedRegionColumn(summary);
+    QStringList conditions;
+    for (const FormulaNode* term : terms) {
+        if (!onRegionAlone(*term, summary))
+            continue;
+        const SqlQuery condition = compileFormula(*term, [&](const FieldRef&) { return grouped; });
+        conditions.append(condition.text);
+        source.parameters += condition.parameters;
+    }
+    source.condition = conditions.join(QStringLiteral(" AND "));
+    return source;
 }
 
 // Two group values are one group when they are equal without regard to case; NULL and
@@ -344,7 +394,11 @@ std::shared_ptr<ReportData> prepareReport(const ReportSettings& s, std::shared_p
 
     ReportQuery query;
     query.fields = fields.list().join(QStringLiteral(", "));
-    query.from = fromClause(t, tables, query.parameters);
+    const std::optional<RegionSummary> summary = findRegionSummary(t.table);
+    if (summary)
+        query.region = regionSource(*summary, selection.get());
+    const QString joins = joinClause(t, tables, query.parameters);
+    query.from = summary ? joins : joins.isEmpty() ? quoteIdentifier(t.table) : quoteIdentifier(t.table) + QLatin1Char(' ') + joins;
     if (selection) {
         const SqlQuery where = compileFormula(*selection, resolve);
         query.where = where.text;
@@ -363,6 +417,8 @@ std::shared_ptr<ReportData> prepareReport(const ReportSettings& s, std::shared_p
         if (!first)
             first = k;
     }
+    if (summary && first && !first->descending && tables.isText(first->field) && isRegionField(first->field, *summary))
+        query.region->inRegionOrder = true;
     if (first && !tables.isText(first->field)) {
         std::tie(query.firstTable, query.firstColumn) = tables.names(first->field);
         query.firstDescending = first->descending;

@@ -1,5 +1,7 @@
 #include "reportrows.h"
 
+#include "regionslices.h"
+
 #include "data/database.h"
 #include "data/errors.h"
 #include "data/orderslices.h"
@@ -25,9 +27,25 @@ constexpr qlonglong kSlicedTableRows = 50000;
 // The slices' bounds come from one row in this many: their sizes need not be exact.
 constexpr int kSampleEvery = 32;
 
-QString withWhere(const ReportQuery& q, const QString& fields, const QString& extra)
+// The tables and joins; grouping ("" none) is added inside a region source's grouping.
+QString fromClause(const ReportQuery& q, const QString& grouping)
 {
-    QString sql = QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM ") + q.from;
+    if (!q.region)
+        return q.from;
+    QStringList conditions;
+    for (const QString& c : {q.region->condition, grouping})
+        if (!c.isEmpty())
+            conditions.append(QLatin1Char('(') + c + QLatin1Char(')'));
+    QString from = QLatin1Char('(') + regionSummarySql(q.region->summary, conditions.join(QStringLiteral(" AND ")))
+                 + QStringLiteral(") AS ") + quoteIdentifier(q.region->summary.view);
+    if (!q.from.isEmpty())
+        from += QLatin1Char(' ') + q.from;
+    return from;
+}
+
+QString withWhere(const ReportQuery& q, const QString& fields, const QString& extra, const QString& grouping = QString())
+{
+    QString sql = QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM ") + fromClause(q, grouping);
     QStringList conditions;
     if (!q.where.isEmpty())
         conditions.append(QLatin1Char('(') + q.where + QLatin1Char(')'));
@@ -195,14 +213,26 @@ QString ReportQuery::sql() const
     return withWhere(*this, fields, QString());
 }
 
-ColumnValues readReportRows(Database& db, const ReportQuery& q, int* slicesRead)
+SqlQuery ReportQuery::statement(const QString& groupingCondition, const QVariantList& groupingValues) const
 {
-    const SqlQuery whole(q.sql(), q.parameters);
+    if (!region)
+        return SqlQuery(sql(), parameters);
+    return SqlQuery(withWhere(*this, fields, QString(), groupingCondition), region->parameters + groupingValues + parameters);
+}
+
+ColumnValues readReportRows(Database& db, const ReportQuery& q, int* slicesRead, const RegionSlicing& regionSlicing)
+{
+    const SqlQuery whole = q.statement();
     const auto atOnce = [&] {
         if (slicesRead)
             *slicesRead = 1;
         return readAtOnce(db, whole);
     };
+    if (q.region) {
+        if (std::optional<ColumnValues> sliced = readRegionSlices(db, q, regionSlicing, slicesRead))
+            return std::move(*sliced);
+        return atOnce();
+    }
     if (!mayReadInSlices(db, q))
         return atOnce();
     const QString index = walkedIndex(db, whole);
