@@ -12,7 +12,6 @@
 #include "common/fixedcolours.h"
 #include "common/fieldbinding.h"
 #include "common/fieldentry.h"
-#include "common/pendingedits.h"
 #include "common/placement.h"
 #include "common/prompter.h"
 #include "data/datetext.h"
@@ -509,7 +508,7 @@ void FrmSight::cmdBtns_Click(int index)
         const auto* known = dynamic_cast<const SorviError*>(&e);
         if (known && known->number() == ErrDataChanged && m_view.hasRecordSet())
             m_view.restoreFields();
-        showFailure(e, this);
+        showCommandFailure(e);
     }
 }
 
@@ -774,6 +773,7 @@ bool FrmSight::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == txtDate && leavesControl(event) && !rightClickOutsideFields()) {
         // After the focus change, so the check's message box does not fight it.
+        m_dateCheckQueued = true;
         QMetaObject::invokeMethod(this, &FrmSight::checkDate, Qt::QueuedConnection);
     } else if (event->type() == QEvent::Hide && !event->spontaneous() && m_chooser
                && (watched == m_chooserWindow || watched == m_chooser)) {
@@ -795,11 +795,23 @@ bool FrmSight::rightClickOutsideFields() const
 
 void FrmSight::checkDate()
 {
+    if (!m_dateCheckQueued)
+        return;
+    m_dateCheckQueued = false;
     if (!isVisible() || !txtDate->isEnabled() || isDateText(txtDate->text()))
         return;
     showInformation(QStringLiteral("Improper Date"),
                     QStringLiteral("A date in the proper format must be entered."), this);
     txtDate->setFocus();
+}
+
+void FrmSight::showCommandFailure(const std::exception& error)
+{
+    const bool dateLeft = m_dateCheckQueued;
+    m_dateCheckQueued = false;
+    showFailure(error, this);
+    if (dateLeft && isVisible() && txtDate->isEnabled())
+        txtDate->setFocus();
 }
 
 void FrmSight::mouseReleaseEvent(QMouseEvent* event)
@@ -838,9 +850,14 @@ void FrmSight::closeEvent(QCloseEvent* event)
 {
     // An edit that cannot be written keeps the window open, as a failed move keeps the
     // row: the user mends it or restores the fields.
-    if (!m_finished && !writePendingEdits(m_view, this)) {
-        event->ignore();
-        return;
+    if (!m_finished) {
+        try {
+            m_view.writeFields();
+        } catch (const std::exception& e) {
+            showCommandFailure(e);
+            event->ignore();
+            return;
+        }
     }
     finish();
     QWidget::closeEvent(event);

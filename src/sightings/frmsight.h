@@ -122,6 +122,9 @@ private:
     // Shift+F10 and the Menu key: the Items menu under the control that has the focus.
     void showItemsMenuAtFocus();
     void checkDate();
+    // A command's failure message. A date check still queued is dropped: the failed write
+    // has just said what is wrong, and the keyboard goes back to the date box instead.
+    void showCommandFailure(const std::exception& error);
     QComboBox* pickList(PickList list) const;
     QMdiArea* mdiArea() const;
     void finish();
@@ -147,4 +150,5 @@ private:
     QPointer<QMdiSubWindow> m_chooserWindow;
     QPointer<QWidget> m_lastField;
     bool m_finished = false;
+    bool m_dateCheckQueued = false;
 };

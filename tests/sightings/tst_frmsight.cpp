@@ -55,6 +55,8 @@ private slots:
     void dittoBeforeAnySightingWasLeft();
     void dateCheck_data();
     void dateCheck();
+    void badDateAndAFailedWriteSayItOnce_data();
+    void badDateAndAFailedWriteSayItOnce();
     void noteTakesThirtyCharacters();
     void longValuesShowTheirBeginning();
     void typingInMidTextStaysThere_data();
@@ -374,6 +376,44 @@ void TestFrmSight::dateCheck()
         QVERIFY(m_prompter->prompts.isEmpty());
         QVERIFY(!date->hasFocus());
     }
+}
+
+void TestFrmSight::badDateAndAFailedWriteSayItOnce_data()
+{
+    QTest::addColumn<QString>("button");   // empty: the window is closed
+    QTest::newRow("Update") << "cmdBtns_6";
+    QTest::newRow("Add") << "cmdBtns_0";
+    QTest::newRow("Filter") << "cmdBtns_2";
+    QTest::newRow("closing") << "";
+}
+
+// A bad date left for a button whose write then fails on it: one message, not the field's
+// check stacked on the failure, and the keyboard back in the date box.
+void TestFrmSight::badDateAndAFailedWriteSayItOnce()
+{
+    QFETCH(QString, button);
+    open();
+    const QString sightings = QStringLiteral("SELECT COUNT(*) FROM Sightings");
+    const int before = m_folder->count(sightings);
+    auto* date = child<QLineEdit>(QStringLiteral("txtDate"));
+    date->setFocus();
+    QTRY_VERIFY(date->hasFocus());
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("13/45/26"));
+    if (button.isEmpty()) {
+        // The frame's close box takes the focus from the field, then closes.
+        m_window->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!m_window->close());
+    } else {
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+    }
+    QTest::qWait(50);
+    QCOMPARE(m_prompter->prompts.size(), 1);
+    QVERIFY2(m_prompter->texts().constFirst().startsWith(QStringLiteral(" 3464 - ")),
+             qPrintable(m_prompter->texts().constFirst()));
+    QTRY_VERIFY(date->hasFocus());
+    QCOMPARE(date->text(), QStringLiteral("13/45/26"));
+    QCOMPARE(m_folder->count(sightings), before);
 }
 
 void TestFrmSight::noteTakesThirtyCharacters()
