@@ -139,6 +139,22 @@ QString systemError()
     return QString::fromLocal8Bit(strerror(errno));
 }
 
+// All of data into fd; false, errno saying why, when the disk takes no more (a short
+// write is one too: QFile would report it as an unknown error).
+bool writeWhole(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 // source's file bytes into the new file to, flushed to disk; source holds a read lock.
 // They are read through the engine's own handle of the file: closing a second descriptor
 // of it would drop every lock this process holds on the file (POSIX), a write
@@ -152,20 +168,20 @@ QString copyBytes(sqlite3* source, const QString& to, const GoOn& goOn)
     if (const int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errstr(rc));
     QFile out(to);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return out.errorString();
     QByteArray piece(qsizetype(std::min<sqlite3_int64>(size, kPieceBytes)), Qt::Uninitialized);
     for (sqlite3_int64 done = 0; done < size;) {
         const int want = int(std::min<sqlite3_int64>(size - done, kPieceBytes));
         if (const int rc = file->pMethods->xRead(file, piece.data(), want, done); rc != SQLITE_OK)
             return QString::fromUtf8(sqlite3_errstr(rc));
-        if (out.write(piece.constData(), want) != want)
-            return out.errorString();
+        if (!writeWhole(out.handle(), piece.constData(), want))
+            return systemError();
         done += want;
         if (goOn && !goOn())
             return kStopped;
     }
-    if (!out.flush() || fdatasync(out.handle()) != 0)
+    if (fdatasync(out.handle()) != 0)
         return systemError();
     return QString();
 }

@@ -79,12 +79,18 @@ bool namesBird(const QString& ebirdScientific, const QString& ebirdCommon, const
     return false;
 }
 
-// Writes buffer out and empties it; false when the disk takes not all of it.
+// Writes buffer out and empties it; false when the disk takes not all of it. A short write
+// is tried again, so that the error says why (the disk is full) instead of none.
 bool writeAll(QSaveFile& out, QByteArray& buffer)
 {
-    const bool whole = out.write(buffer) == buffer.size();
+    for (qsizetype done = 0; done < buffer.size();) {
+        const qint64 written = out.write(buffer.constData() + done, buffer.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
     buffer.clear();
-    return whole;
+    return true;
 }
 
 } // namespace

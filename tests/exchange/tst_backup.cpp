@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "testsupport.h"
 
 #include "data/errors.h"
@@ -48,6 +49,7 @@ private slots:
     void copiesAreNamedListedAndPruned();
     void dailyAtMostOnceADay();
     void failedBackupKeepsThePreviousCopy();
+    void fullDiskIsNamedAndLeavesNothing();
     void stoppedCopiesAreRemoved_data();
     void stoppedCopiesAreRemoved();
     void copyHoldsWhatTheWriteAheadLogHolds();
@@ -176,6 +178,29 @@ void TstBackup::failedBackupKeepsThePreviousCopy()
     // Nor is the database itself a backup target.
     QCOMPARE(errorOf([&] { Backups::backUpTo(app.db(), app.databasePath()); }), int(ErrBackup));
     QCOMPARE(app.count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'Sightings'")), 1);
+}
+
+// A disk that fills halfway through (a file-size limit stands in for it): the message says
+// so, and neither the copy nor its temporary file is left.
+void TstBackup::fullDiskIsNamedAndLeavesNothing()
+{
+    TestAppFolder app;
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("mine.mdb"));
+    QVERIFY(QFileInfo(app.databasePath()).size() > 16384);
+    QString message;
+    {
+        const FileSizeLimit fullDisk(16384);
+        QVERIFY(fullDisk.isSet());
+        try {
+            Backups::backUpTo(app.db(), target);
+        } catch (const SorviError& e) {
+            message = e.message();
+        }
+    }
+    QCOMPARE(message, QStringLiteral(" 20700 - The backup to '%1' failed: %2.").arg(QDir::toNativeSeparators(target),
+                                                                                   QString::fromLocal8Bit(strerror(EFBIG))));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TstBackup::stoppedCopiesAreRemoved_data()

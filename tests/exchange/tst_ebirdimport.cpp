@@ -1,6 +1,7 @@
 // eBird in and out: the fixture download sorted row by row, the older form, repeated
 // imports, a cancelled one, undo, the round trip through the record format, bad files.
 #include "ebirdtesting.h"
+#include "filesizelimit.h"
 
 #include "exchange/backup.h"
 #include "exchange/ebirdexport.h"
@@ -90,6 +91,7 @@ private slots:
     void roundTripThroughExport();
     void exportWritesTheUsersChanges_data();
     void exportWritesTheUsersChanges();
+    void exportToAFullDisk();
     void badFiles_data();
     void badFiles();
 };
@@ -551,6 +553,28 @@ void TestEbirdImport::exportWritesTheUsersChanges()
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), line + '\n');
+}
+
+// A disk that fills while the export writes (a file-size limit stands in for it): the
+// message says why, and no file or piece of one is left.
+void TestEbirdImport::exportToAFullDisk()
+{
+    TestAppFolder f;
+    prepareEbirdDatabase(f.db());
+    runEbirdImport(f.db(), plan(f.db(), ebirdFixture()));
+    QTemporaryDir dir;
+    QString message;
+    {
+        const FileSizeLimit fullDisk(4096);
+        QVERIFY(fullDisk.isSet());
+        try {
+            exportEbirdRecords(f.db(), dir.filePath(QStringLiteral("upload.csv")));
+        } catch (const ExchangeError& e) {
+            message = e.message();
+        }
+    }
+    QCOMPARE(message, QStringLiteral("upload.csv: the file cannot be written (%1).").arg(QString::fromLocal8Bit(strerror(EFBIG))));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestEbirdImport::badFiles_data()
