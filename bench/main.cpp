@@ -66,6 +66,13 @@ QList<Group> groups()
         {&benchFilterApply,
          {{"filter.country", "Filter Apply, Country = Peru, sort Date, to first row", "≤ 0.2 s at 10^6"},
           {"filter.date", "Filter Apply, Date >= 01/01/2024, sort Date, to first row", "≤ 0.2 s at 10^6"}}},
+        {&benchSightingCommands,
+         {{"cmd.find.note.none", "Find Record: Note = a note no sighting has, First", "≤ 0.3 s at 10^6"},
+          {"cmd.find.note.next", "Find Record: Note = a note of one sighting in 500, Next", "≤ 0.3 s at 10^6"},
+          {"cmd.find.name.next", "Find Record: Name = the most sighted bird, Next", "≤ 0.3 s at 10^6"},
+          {"cmd.filter.two", "Filter Apply, Country = USA and Date >= 01/01/2020, sort Site, Date, to the last row", "≤ 0.3 s at 10^6"},
+          {"cmd.filter.sortname", "Filter Apply, no condition, sort Name, Date, to the last row", "≤ 0.3 s at 10^6"},
+          {"cmd.filter.sortcountry", "Filter Apply, no condition, sort Country, Site, to the last row", "≤ 0.3 s at 10^6"}}},
         {&benchReports,
          {{"report.preview", "Report: first preview page of 100,000 rows", "≤ 0.3 s"},
           {"report.world", "Report: World life list (Mark = 'T'), Show to the first preview page", "≤ 0.3 s"},
@@ -100,6 +107,11 @@ QList<Group> groups()
           {"win.checklist.open", "Checklist maintenance: open the PER checklist", ""}}},
         {&benchEbirdImport,
          {{"import.ebird", "eBird import of a 100,000-row download: read, plan, backup, write", "≤ 2 s"}}},
+        {&benchLongWork,
+         {{"long.backup", "Back Up Now: the copy of the whole file", ""},
+          {"long.ebird", "eBird export of every sighting", ""},
+          {"long.report", "Sighting report of every sighting: rows selected and ordered", "≤ 0.3 s"},
+          {"long.csv", "Sighting report of every sighting written as CSV", ""}}},
     };
 }
 

@@ -11,6 +11,7 @@ void benchFirstSightings(BenchContext& ctx);    // lifelists
 void benchChecklistMarks(BenchContext& ctx);    // lifelists
 void benchSightingView(BenchContext& ctx);      // common (+ data)
 void benchFilterApply(BenchContext& ctx);       // sightings
+void benchSightingCommands(BenchContext& ctx);  // sightings
 void benchReports(BenchContext& ctx);           // reports
 void benchStartup(BenchContext& ctx);           // app; the bare program always
 void benchSightingWindow(BenchContext& ctx);    // app
@@ -18,6 +19,7 @@ void benchNamesWindow(BenchContext& ctx);       // lists
 void benchChecklistWindow(BenchContext& ctx);   // checklists
 void benchStats(BenchContext& ctx);             // stats
 void benchEbirdImport(BenchContext& ctx);       // exchange
+void benchLongWork(BenchContext& ctx);          // exchange, reports
 
 // Child processes, for figures that need a fresh process (start-up, resident memory).
 // Each prints one line "ready key=value ..." on stdout and returns the exit code.

@@ -40,6 +40,15 @@ std::optional<QDate> asDate(const QVariant& v)
 }
 
 // Compares as the engine does: dates as dates, numbers as numbers, text without case.
+// A statement's closing ORDER BY of plain columns; its first group holds the terms.
+const QRegularExpression& trailingOrder()
+{
+    static const QRegularExpression order(
+        QStringLiteral("\\bORDER\\s+BY\\s+((?:[\\w.\"]+(?:\\s+(?:ASC|DESC))?\\s*,\\s*)*[\\w.\"]+(?:\\s+(?:ASC|DESC))?)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return order;
+}
+
 std::optional<int> compareValues(const QVariant& a, const QVariant& b)
 {
     if (a.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDate) {
@@ -497,9 +506,7 @@ bool Dynaset::openOnLastRow()
 {
     // Only a set ordered by plain columns whose rows each have a key of their own (the
     // sighting of a sighting-and-bird join) has a last row that one reversed seek finds.
-    static const QRegularExpression order(
-        QStringLiteral("\\bORDER\\s+BY\\s+((?:[\\w.\"]+(?:\\s+(?:ASC|DESC))?\\s*,\\s*)*[\\w.\"]+(?:\\s+(?:ASC|DESC))?)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression& order = trailingOrder();
     static const QRegularExpression term(QStringLiteral("^([\\w.\"]+)(?:\\s+(ASC|DESC))?$"), QRegularExpression::CaseInsensitiveOption);
     int unique = -1;
     if (m_origins.size() == 1)
@@ -873,8 +880,12 @@ int Dynaset::findRow(const Condition& condition, int from) const
     const int main = mainOrigin();
     QVariantList parameters = m_parameters;
     parameters << value;
+    // Which rows match, in any order: kept in order, the engine would walk the order's
+    // index and look up every row for the condition's column.
+    const auto order = trailingOrder().match(m_injected);
+    const QString unordered = order.hasMatch() ? m_injected.left(order.capturedStart()) : m_injected;
     Statement matches(*m_db,
-                      QStringLiteral("SELECT ") + keyAlias(main) + QStringLiteral(" FROM (") + m_injected + QStringLiteral(") WHERE ") +
+                      QStringLiteral("SELECT ") + keyAlias(main) + QStringLiteral(" FROM (") + unordered + QStringLiteral(") WHERE ") +
                           quoteIdentifier(m_columns.at(index)) + sqlOperator(condition.op),
                       parameters);
     QSet<qint64> found;

@@ -27,6 +27,8 @@ private slots:
     void find_data();
     void find();
     void findNextAndNoMatch();
+    void findFollowsTheSetsOrder_data();
+    void findFollowsTheSetsOrder();
     void bookmarksSurviveDeletes();
     void conversionErrorsKeepRow_data();
     void conversionErrorsKeepRow();
@@ -191,6 +193,42 @@ void TestRecordSet::findNextAndNoMatch()
     QCOMPARE(rs->value(QStringLiteral("Country")).toString(), QStringLiteral("Canada"));
     QVERIFY_THROWS_EXCEPTION(SorviError, rs->findFirst({QStringLiteral("Nonsense"), CompareOp::Equal, 1}));
     QVERIFY_THROWS_EXCEPTION(SorviError, rs->findFirst({QStringLiteral("Date"), CompareOp::Equal, QStringLiteral("soon")}));
+}
+
+void TestRecordSet::findFollowsTheSetsOrder_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("date descending") << QString(kBaseQuery + QStringLiteral("ORDER BY Date DESC")) << "Country" << "USA";
+    QTest::newRow("two terms") << QString(kBaseQuery + QStringLiteral("Order by Country, Date DESC")) << "Name"
+                               << "American Robin";
+    QTest::newRow("filtered") << QString(kBaseQuery + QStringLiteral("WHERE Country <> 'Canada' ORDER BY Site DESC"))
+                              << "Country" << "usa";
+    QTest::newRow("no order") << QString(kBaseQuery) << "Name" << "american robin";
+}
+
+// First and Next visit the matching rows in the set's own order, whatever order the
+// engine finds them in.
+void TestRecordSet::findFollowsTheSetsOrder()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    TestAppFolder folder;
+    auto rs = folder.db().openRecordSet(source, RecordSetKind::Dynaset);
+    QList<int> walked;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        if (rs->value(column).toString().compare(value, Qt::CaseInsensitive) == 0)
+            walked << rs->absolutePosition();
+    }
+    QVERIFY(walked.size() >= 2);
+    const Condition wanted{column, CompareOp::Equal, value};
+    QList<int> found;
+    rs->moveLast();
+    for (rs->findFirst(wanted); !rs->noMatch(); rs->findNext(wanted))
+        found << rs->absolutePosition();
+    QCOMPARE(found, walked);
 }
 
 void TestRecordSet::bookmarksSurviveDeletes()
