@@ -20,7 +20,7 @@ void benchLongWork(BenchContext& ctx)
 
     const QString csv = ctx.folder + QStringLiteral("long-export.csv");
     int rows = 0;
-    const double ebird = ctx.medianMs([&] { rows = exportEbirdRecords(*ctx.db, csv); });
+    const double ebird = ctx.medianMs([&] { rows = exportEbirdRecords(*ctx.db, csv).written; });
     ctx.recordMs(QStringLiteral("long.ebird"), ebird, QStringLiteral("= %1 rows/s").arg(qRound(rows / (ebird / 1000.0))));
     QFile::remove(csv);
 
