@@ -234,7 +234,7 @@ double ReportLayout::itemHeight(const Item& item) const
     switch (item.kind) {
     case Item::GroupHeader: return GroupHeaderHeight + more * GroupLineHeight;
     case Item::Row: return RowHeight + more * RowLineHeight;
-    case Item::GroupFooter: return GroupFooterHeight;
+    case Item::GroupFooter: return GroupFooterHeight + more * RowLineHeight;
     case Item::TotalsRule: return TotalsRuleHeight;
     case Item::Total:
     case Item::Empty: return TotalHeight;
@@ -287,6 +287,11 @@ QStringList ReportLayout::cellLines(int row, int column) const
 QString ReportLayout::groupHeading(int level, int firstRow) const
 {
     return groupText(m_data->tmpl.groups.at(level).header, m_data->groupValue(level, firstRow), 0);
+}
+
+QString ReportLayout::groupFooter(int level, int firstRow, int count) const
+{
+    return groupText(m_data->tmpl.groups.at(level).footer, m_data->groupValue(level, firstRow), count);
 }
 
 void ReportLayout::build()
@@ -415,8 +420,11 @@ void ReportLayout::buildItems()
     std::vector<int> groupStart(size_t(groups), 0);
     auto closeGroups = [&](int fromLevel, int endRow) {
         for (int g = groups - 1; g >= fromLevel; --g)
-            if (!d.tmpl.groups.at(g).footer.isEmpty())
-                m_items.push_back({Item::GroupFooter, quint8(g), 1, groupStart[size_t(g)], endRow - groupStart[size_t(g)]});
+            if (!d.tmpl.groups.at(g).footer.isEmpty()) {
+                const int count = endRow - groupStart[size_t(g)];
+                const int lines = m_body.lineCount(groupFooter(g, groupStart[size_t(g)], count), (width - g * GroupIndent) / Slack);
+                m_items.push_back({Item::GroupFooter, quint8(g), quint8(std::min(lines, 255)), groupStart[size_t(g)], count});
+            }
     };
     for (int r = 0; r < d.rowCount(); ++r) {
         const int level = d.breakLevel(r);
@@ -643,8 +651,8 @@ void ReportLayout::paintColumn(PageCanvas& p, TextPainter& text, const QRectF& t
             text.setPen(thin);
             p.drawLine(QPointF(sc.x(left), sc.y(y + 2)), QPointF(sc.x(right), sc.y(y + 2)));
             text.setPen(ink);
-            const QString footer = groupText(t.groups.at(item.level).footer, d.groupValue(item.level, item.row), item.count);
-            drawLine(text, footer, sc.x(left + item.level * GroupIndent), sc.x(right), sc.y(y + 12), Qt::AlignLeft);
+            const QStringList lines = m_body.wrap(groupFooter(item.level, item.row, item.count), (width - item.level * GroupIndent) / Slack);
+            drawLines(text, lines, sc.x(left + item.level * GroupIndent), sc.x(right), sc.y(y + 12), sc.len(RowLineHeight), Qt::AlignLeft);
             break;
         }
         case Item::TotalsRule:

@@ -68,6 +68,7 @@ private:
     // What a cell shows, and its lines in its column.
     QStringList cellLines(int row, int column) const;
     QString groupHeading(int level, int firstRow) const;
+    QString groupFooter(int level, int firstRow, int count) const;
     // The width a column's text may measure (a little less than the column's room).
     double columnRoom(int column) const;
     double headerHeight() const;

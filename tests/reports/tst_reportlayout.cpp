@@ -119,11 +119,13 @@ void TestReportLayout::longValuesShowWhole_data()
         << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10200) "
            "INSERT INTO Sightings (Bird_ID, Date, Country, Mark) SELECT 11, '2003-01-01', 'New Zealand', 'T' FROM n"
         << -1 << QStringList{"10200"} << int(QPageSize::A4);
-    QTest::newRow("long group heading") << "Summary1.rpt" << "" << ""
+    QTest::newRow("long group heading and footer") << "Summary1.rpt" << "" << ""
         << "UPDATE Sightings SET Country = 'The Kingdom of the Netherlands in the Caribbean, with Bonaire, Sint Eustatius "
-           "and Saba, Aruba, Curaçao and Sint Maarten' WHERE Sighting_ID = 8"
+           "and Saba, Aruba, Curaçao and Sint Maarten, and the Waters between the Islands' WHERE Sighting_ID = 8"
         << 0 << QStringList{"The Kingdom of the Netherlands in the Caribbean, with Bonaire, Sint Eustatius and Saba, "
-                            "Aruba, Curaçao and Sint Maarten"} << int(QPageSize::A4);
+                            "Aruba, Curaçao and Sint Maarten, and the Waters between the Islands",
+                            "1 species in The Kingdom of the Netherlands in the Caribbean, with Bonaire, Sint Eustatius and "
+                            "Saba, Aruba, Curaçao and Sint Maarten, and the Waters between the Islands"} << int(QPageSize::A4);
 }
 
 void TestReportLayout::longValuesShowWhole()
