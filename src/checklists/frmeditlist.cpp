@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -67,6 +68,18 @@ FrmEditList::FrmEditList(QWidget* parent) : QWidget(parent)
 }
 
 FrmEditList::~FrmEditList() = default;
+
+bool FrmEditList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cmbRegion && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && cmdregion->isEnabled()) {
+            cmdregion->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void FrmEditList::buildControls()
 {
@@ -159,6 +172,11 @@ void FrmEditList::buildControls()
 
     connect(kinds, &QButtonGroup::idClicked, this, &FrmEditList::optRegionClicked);
     connect(cmdregion, &QPushButton::clicked, this, &FrmEditList::cmdregionClicked);
+    // Enter on a focused button presses it; in the region box it opens the checklist
+    // chosen there (eventFilter), as OK does. No button is the default: Enter in the list
+    // of birds adds or removes nothing.
+    new DialogButtons(this, nullptr);
+    cmbRegion->installEventFilter(this);
     connect(lstName, &QListWidget::currentRowChanged, this, &FrmEditList::lstNameRowChanged);
     connect(cmdAdd, &QPushButton::clicked, this, &FrmEditList::cmdAddClicked);
     connect(cmdDelete, &QPushButton::clicked, this, &FrmEditList::cmdDeleteClicked);

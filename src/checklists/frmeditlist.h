@@ -39,6 +39,7 @@ public:
     QPushButton* cmdClose = nullptr;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -150,6 +150,29 @@ private slots:
         QVERIFY(m_prompter->prompts.isEmpty());
     }
 
+    // By keyboard alone: Enter in the region box opens that checklist, as OK does; Enter
+    // on a button presses it; Enter in the list changes nothing.
+    void enterOpensTheChosenChecklist()
+    {
+        ChecklistWindow w;
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+        w.chooseRegion(QStringLiteral("New Zealand"));
+        w.regions()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.regions(), Qt::Key_Return);
+        QCOMPARE(w.regionLabel(), QStringLiteral("New Zealand"));
+        QTRY_COMPARE(QApplication::focusWidget(), w.birds());
+
+        w.selectBird(QStringLiteral("Killdeer"));
+        QTest::keyClick(w.birds(), Qt::Key_Return);
+        QCOMPARE(w.birds()->currentItem()->text(), QStringLiteral("Killdeer"));
+        QCOMPARE(w.status(), QStringLiteral("No"));
+        w.button("cmdAdd")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.button("cmdAdd"), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(w.status(), QStringLiteral("Yes"));
+        QCOMPARE(value("NZL", 5), QStringLiteral("T"));
+        QVERIFY(m_prompter->prompts.isEmpty());
+    }
+
     void status_data()
     {
         QTest::addColumn<QVariant>("stored");
