@@ -19,10 +19,12 @@ struct Run {
     QString out, err;
 };
 
-Run sorviImport(const QStringList& arguments)
+Run sorviImport(const QStringList& arguments, const QString& program = qEnvironmentVariable("SORVI_BIN_DIR") + QStringLiteral("/sorvi-import"),
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
-    process.start(qEnvironmentVariable("SORVI_BIN_DIR") + QStringLiteral("/sorvi-import"), arguments);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
     process.waitForFinished(60000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
@@ -82,6 +84,43 @@ private slots:
         QCOMPARE(undo.exitCode, 0);
         QVERIFY2(undo.out.contains(QStringLiteral(": 142 sightings, ")), qPrintable(undo.out));
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings")), before);
+    }
+
+    // A new user's first step may be the eBird history, before Sorvi ever started: the
+    // installed command's import makes the user's database from the starter lists, as the
+    // first start does; a dry run or an export says there is none yet and makes nothing.
+    void importBeforeTheFirstStart()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("bin"))));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("share/sorvi"))));
+        const QString program = root.filePath(QStringLiteral("bin/sorvi-import"));
+        QVERIFY(QFile::copy(qEnvironmentVariable("SORVI_BIN_DIR") + QStringLiteral("/sorvi-import"), program));
+        QVERIFY(QFile::copy(qEnvironmentVariable("SORVI_BIN_DIR") + QStringLiteral("/Starter.mdb"),
+                            root.filePath(QStringLiteral("share/sorvi/Starter.mdb"))));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+        const QString database = root.filePath(QStringLiteral("data/Sorvi/Master.mdb"));
+
+        for (const QStringList& reads : {QStringList{QStringLiteral("--ebird"), ebirdFixture(), QStringLiteral("--dry-run")},
+                                         QStringList{QStringLiteral("--export-ebird"), root.filePath(QStringLiteral("up.csv"))}}) {
+            const Run run = sorviImport(reads, program, environment);
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.err, QStringLiteral("sorvi-import: there is no Sorvi database at '%1' yet. Sorvi makes it at its first "
+                                             "start, and so does an eBird import without --dry-run. Nothing changed.\n")
+                                  .arg(database));
+            QVERIFY(!QFile::exists(database));
+        }
+
+        const Run import = sorviImport({QStringLiteral("--ebird"), ebirdFixture()}, program, environment);
+        QVERIFY2(import.exitCode == 0, qPrintable(import.err));
+        QVERIFY(import.out.startsWith(QStringLiteral("Made your Sorvi database '%1' from the starter lists").arg(database)));
+        QVERIFY(import.out.contains(QStringLiteral("\nNew sightings: 142\n")));
+        const auto db = Database::open(database, OpenMode::ReadOnly);
+        Statement count(*db, QStringLiteral("SELECT (SELECT COUNT(*) FROM Sightings), (SELECT COUNT(*) FROM RegionData)"));
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), 142);
+        QVERIFY(count.value(1).toInt() > 10000);   // the world list came with it
     }
 
     // A file upgraded from before the world list's facts were kept: the command fills them

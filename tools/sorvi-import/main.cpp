@@ -20,6 +20,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 
@@ -65,7 +66,8 @@ constexpr int kWouldReplace = 3;
 
 const QString kDescription = QStringLiteral(
     "Brings records into a Sorvi database and takes them out. The eBird jobs work on your own\n"
-    "database, the one Sorvi opens, unless --db names another.\n"
+    "database, the one Sorvi opens, unless --db names another; before Sorvi's first start an\n"
+    "eBird import makes that database from the starter lists, as the first start does.\n"
     "Imports print their plan first; --dry-run stops there. Before writing, a backup copy of the\n"
     "database is made in the backups folder beside it.\n\n"
     "A job that writes takes the database's lock, as Sorvi does, and fails while Sorvi (or\n"
@@ -225,6 +227,18 @@ int main(int argc, char** argv)
         if (parser.isSet(o.db))
             paths.setDatabaseFile(parser.value(o.db));
         const QString path = paths.databaseFile();
+        if (paths.usesOwnDatabase() && !QFileInfo::exists(path)) {
+            // An import may be a new user's first step: it makes the database as Sorvi's
+            // first start does. Anything else has nothing to work on yet.
+            if (!parser.isSet(o.ebird) || parser.isSet(o.dryRun) || !createUserDatabase(paths)) {
+                printError(QStringLiteral("sorvi-import: there is no Sorvi database at '%1' yet. Sorvi makes it at its "
+                                          "first start, and so does an eBird import without --dry-run. Nothing changed.")
+                               .arg(QDir::toNativeSeparators(path)));
+                return kFailed;
+            }
+            print(QStringLiteral("Made your Sorvi database '%1' from the starter lists, as Sorvi's first start does.\n")
+                      .arg(QDir::toNativeSeparators(path)));
+        }
         // A dry run and an export only read: like sorvi-report they open the file read-only
         // and need no lock.
         const bool writes = parser.isSet(o.undoImport) || (!parser.isSet(o.exportEbird) && !parser.isSet(o.dryRun));
