@@ -14,9 +14,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace {
 
+constexpr int kProgressRows = 4096;
 constexpr double kMilesPerKm = 1.0 / 1.609344;
 constexpr double kAcresPerHa = 1.0 / 0.40468564224;
 
@@ -95,7 +97,8 @@ bool writeAll(QSaveFile& out, QByteArray& buffer)
 
 } // namespace
 
-EbirdExport exportEbirdRecords(Database& db, const QString& path, const std::optional<SqlQuery>& sightingIds)
+EbirdExport exportEbirdRecords(Database& db, const QString& path, const std::optional<SqlQuery>& sightingIds,
+                               const ExportProgress& progress)
 {
     // A file opened read-only stays as it is: from the version that keeps eBird's values on
     // (7) it holds every table the export reads.
@@ -116,11 +119,19 @@ EbirdExport exportEbirdRecords(Database& db, const QString& path, const std::opt
         "LEFT JOIN Taxa t ON t.Bird_ID = s.Bird_ID LEFT JOIN EbirdObservations o ON o.Sighting_ID = s.Sighting_ID "
         "LEFT JOIN EbirdChecklists c ON c.Checklist_ID = o.Checklist_ID ");
     QVariantList parameters;
+    QString chosen;
     if (sightingIds) {
-        sql += QStringLiteral("WHERE s.Sighting_ID IN (SELECT * FROM (") + sightingIds->text + QStringLiteral(")) ");
+        chosen = QStringLiteral("WHERE s.Sighting_ID IN (SELECT * FROM (") + sightingIds->text + QStringLiteral(")) ");
         parameters = sightingIds->parameters;
     }
-    sql += QStringLiteral("ORDER BY s.Date, s.Sighting_ID");
+    // The sightings alone, for the progress bar: one with two observations is two rows.
+    int total = 0;
+    if (progress) {
+        Statement count(db, QStringLiteral("SELECT count(*) FROM Sightings s INNER JOIN RegionData r ON r.Bird_ID = s.Bird_ID ") + chosen,
+                        parameters);
+        total = count.next() ? count.value(0).toInt() : 0;
+    }
+    sql += chosen + QStringLiteral("ORDER BY s.Date, s.Sighting_ID");
 
     const QString name = QFileInfo(path).fileName();
     QSaveFile out(path);
@@ -130,7 +141,11 @@ EbirdExport exportEbirdRecords(Database& db, const QString& path, const std::opt
     EbirdExport result;
     QByteArray buffer;
     bool written = true;
+    int rows = 0;
+    const auto stopped = [&] { return progress && !progress(rows, std::max(total, rows)); };
     while (read.next()) {
+        if (++rows % kProgressRows == 0 && stopped())
+            throw ExportCancelled();
         auto v = [&](int i) { return read.value(i).toString(); };
         const QDate date = read.value(0).toDate();
         // eBird takes no observation without a date, and neither would the file read back.
@@ -180,6 +195,8 @@ EbirdExport exportEbirdRecords(Database& db, const QString& path, const std::opt
         if (buffer.size() > (1 << 20) && !(written = writeAll(out, buffer)))
             break;
     }
+    if (written && stopped())
+        throw ExportCancelled();
     if (!written || !writeAll(out, buffer) || !out.commit())
         throw ExchangeError(QStringLiteral("%1: the file cannot be written (%2).").arg(name, out.errorString()));
     return result;

@@ -3,6 +3,7 @@
 #include "data/sqlquery.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class Database;
@@ -21,6 +22,10 @@ struct EbirdExport {
 // sighting is an incidental observation with count X, its codes found through IsoRegions.
 // sightingIds, a query whose first column is Sighting_ID, limits the export to those
 // sightings; without it every sighting with a bird is written. The file is written whole
-// or not at all. Throws ExchangeError when the file cannot be written (a full disk
-// included), SorviError from the database.
-EbirdExport exportEbirdRecords(Database& db, const QString& path, const std::optional<SqlQuery>& sightingIds = std::nullopt);
+// or not at all. progress is called every few thousand sightings and at the end with the
+// sightings read and about how many there are; false stops. Throws ExportCancelled when
+// progress stopped it (no file written), ExchangeError when the file cannot be written (a
+// full disk included), SorviError from the database.
+using ExportProgress = std::function<bool(int done, int total)>;
+EbirdExport exportEbirdRecords(Database& db, const QString& path, const std::optional<SqlQuery>& sightingIds = std::nullopt,
+                               const ExportProgress& progress = {});

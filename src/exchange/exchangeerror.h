@@ -23,3 +23,9 @@ class ImportCancelled : public std::runtime_error {
 public:
     ImportCancelled() : std::runtime_error("import cancelled") {}
 };
+
+// The user stopped an export under way; no file was written.
+class ExportCancelled : public std::runtime_error {
+public:
+    ExportCancelled() : std::runtime_error("export cancelled") {}
+};

@@ -172,19 +172,27 @@ int writeReportPdf(std::shared_ptr<const ReportData> report, const QString& path
     return layout.pageCount();
 }
 
-QByteArray reportCsv(const ReportData& report, CsvBom bom)
+namespace {
+
+constexpr int kCsvProgressRows = 4096;
+
+// The CSV text into out; false when progress stopped it.
+bool buildCsv(const ReportData& report, CsvBom bom, const RowProgress& progress, QByteArray& out)
 {
-    QString out;
+    QString text;
     QStringList line;
     for (const TemplateGroup& g : report.tmpl.groups)
         line.append(csvField(g.heading));
     for (const QString& h : report.headings())
         line.append(csvField(h));
-    out += line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    text += line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     const int groups = int(report.tmpl.groups.size());
     const int columns = int(report.tmpl.columns.size());
+    const int rows = report.rowCount();
     QList<int> groupFirst(groups, 0);   // the first row of the group each level is in
-    for (int r = 0; r < report.rowCount(); ++r) {
+    for (int r = 0; r < rows; ++r) {
+        if (progress && r > 0 && r % kCsvProgressRows == 0 && !progress(r, rows))
+            return false;
         line.clear();
         for (int g = report.breakLevel(r); g < groups; ++g)
             groupFirst[g] = r;
@@ -193,16 +201,31 @@ QByteArray reportCsv(const ReportData& report, CsvBom bom)
             line.append(csvField(report.groupSpelling.at(g).value(groupFirst.at(g))));
         for (int c = 0; c < columns; ++c)
             line.append(csvField(csvValue(report.cellValue(r, c))));
-        out += line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        text += line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
-    QByteArray bytes = bom == CsvBom::Write ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
-    return bytes + out.toUtf8();
+    if (progress && !progress(rows, rows))
+        return false;
+    out = bom == CsvBom::Write ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
+    out += text.toUtf8();
+    return true;
 }
 
-void writeReportCsv(const ReportData& report, const QString& path, CsvBom bom)
+} // namespace
+
+QByteArray reportCsv(const ReportData& report, CsvBom bom)
 {
+    QByteArray bytes;
+    buildCsv(report, bom, {}, bytes);
+    return bytes;
+}
+
+void writeReportCsv(const ReportData& report, const QString& path, CsvBom bom, const RowProgress& progress)
+{
+    QByteArray bytes;
+    if (!buildCsv(report, bom, progress, bytes))
+        throw SorviError(ErrReportOutput, QStringLiteral("The export to %1 was stopped; the file is unchanged.").arg(path));
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(reportCsv(report, bom)) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
         throw notWritten(path);
 }
 

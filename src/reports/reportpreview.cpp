@@ -428,7 +428,16 @@ void ReportPreview::exportCsv(const QString& path)
     if (file.isEmpty())
         return;
     try {
-        writeReportCsv(*m_report, file);
+        // Every row of a long report takes a while: show how far it is and let it be stopped.
+        QProgressDialog progress(tr("Writing %1 ...").arg(QFileInfo(file).fileName()), tr("Stop"), 0, m_report->rowCount(), this);
+        progress.setObjectName(QStringLiteral("prgExport"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        writeReportCsv(*m_report, file, CsvBom::Write, [&](int done, int rows) {
+            progress.setMaximum(rows);
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
         lblStatus->setText(tr("%1 row(s) written to %2").arg(m_report->rowCount()).arg(QDir::toNativeSeparators(file)));
     } catch (const SorviError& e) {
         lblStatus->setText(e.message());

@@ -120,8 +120,20 @@ void EbirdTransfer::exportTo(const QString& path, const std::optional<SqlQuery>&
     try {
         EbirdExport written;
         {
-            BusyPointer busy;
-            written = exportEbirdRecords(requireAppDatabase(), path, view);
+            // Every sighting of a long list takes seconds: show how far it is and let it be stopped.
+            QProgressDialog progress(tr("Exporting sightings for eBird..."), tr("Cancel"), 0, 1, parent);
+            progress.setObjectName(QStringLiteral("prgExport"));
+            progress.setWindowTitle(kExportTitle);
+            progress.setWindowModality(Qt::WindowModal);
+            progress.setMinimumDuration(0);
+            progress.setAutoReset(false);
+            progress.setAutoClose(false);
+            written = exportEbirdRecords(requireAppDatabase(), path, view, [&progress](int done, int total) {
+                progress.setMaximum(std::max(total, 1));
+                progress.setValue(std::min(done, std::max(total, 1)));
+                QApplication::processEvents();
+                return !progress.wasCanceled();
+            });
         }
         const QString which = view ? tr("the sightings of the current view") : tr("every sighting");
         QString text = tr("Wrote %1 (%2) to %3 in eBird's record format.")
@@ -129,6 +141,8 @@ void EbirdTransfer::exportTo(const QString& path, const std::optional<SqlQuery>&
         if (written.undated > 0)
             text += u' ' + undatedLeftOut(written.undated);
         showInformation(kExportTitle, text, parent);
+    } catch (const ExportCancelled&) {
+        showInformation(kExportTitle, tr("The export was cancelled; no file was written."), parent);
     } catch (const ExchangeError& e) {
         showProblem(kExportTitle, e.message(), parent);
     } catch (const SorviError& e) {

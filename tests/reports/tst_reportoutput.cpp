@@ -145,6 +145,7 @@ private slots:
     void commandFailures_data();
     void commandFailures();
     void stoppedExportKeepsTheEarlierFile();
+    void stoppedCsvKeepsTheEarlierFile();
     void killedExportKeepsTheEarlierFile_data();
     void killedExportKeepsTheEarlierFile();
 };
@@ -673,6 +674,41 @@ void TestReportOutput::stoppedExportKeepsTheEarlierFile()
     QCOMPARE(pagesSeen, 2);
     QCOMPARE(fileBytes(pdf), earlier);
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("world.pdf")});   // no leftovers
+}
+
+void TestReportOutput::stoppedCsvKeepsTheEarlierFile()
+{
+    TestAppFolder app;
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T' WHERE Sighting_ID IN (1, 2, 4)"));
+    QTemporaryDir out;
+    const QString csv = out.filePath(QStringLiteral("world.csv"));
+    writeReportCsv(*worldList(app), csv);
+    const QByteArray earlier = fileBytes(csv);
+
+    addMarkedBirds(app, 5000);
+    const std::shared_ptr<ReportData> longer = worldList(app);
+    QList<int> seen;
+    int total = 0;
+    try {
+        writeReportCsv(*longer, csv, CsvBom::Write, [&](int done, int rows) {
+            seen << done;
+            total = rows;
+            return false;
+        });
+        QFAIL("a stopped export reported success");
+    } catch (const SorviError& e) {
+        QCOMPARE(e.number(), int(ErrReportOutput));
+    }
+    QCOMPARE(seen, (QList<int>{4096}));
+    QCOMPARE(total, longer->rowCount());
+    QCOMPARE(fileBytes(csv), earlier);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("world.csv")});   // no leftovers
+
+    // Carried to the end, the file is what the report gives without a progress bar.
+    seen.clear();
+    writeReportCsv(*longer, csv, CsvBom::Write, [&](int done, int) { seen << done; return true; });
+    QCOMPARE(seen, (QList<int>{4096, longer->rowCount()}));
+    QCOMPARE(fileBytes(csv), reportCsv(*longer));
 }
 
 void TestReportOutput::killedExportKeepsTheEarlierFile_data()

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -22,6 +23,27 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+// Presses Cancel on the progress dialog named name the moment it shows.
+class CancelOnShow : public QObject {
+public:
+    explicit CancelOnShow(const QString& name) : m_name(name) { qApp->installEventFilter(this); }
+    bool pressed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QProgressDialog*>(watched);
+        if (!pressed && event->type() == QEvent::Show && dialog && dialog->objectName() == m_name) {
+            pressed = true;
+            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+        }
+        return false;
+    }
+
+private:
+    QString m_name;
+};
 
 class TestEbirdTransfer : public QObject {
     Q_OBJECT
@@ -160,6 +182,18 @@ private slots:
         trigger("mnuExportEbird");
         QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Wrote every sighting (13) to upload.csv in eBird's record format. "
                                                                 "1 sighting without a date is left out: eBird takes none without one.")});
+    }
+
+    void exportShowsProgressAndCancelWritesNoFile()
+    {
+        QTemporaryDir dir;
+        m_chosen = dir.filePath(QStringLiteral("upload.csv"));
+        appState().sightingQuery = SqlQuery(kBaseQuery + kDefaultOrder);
+        CancelOnShow cancel(QStringLiteral("prgExport"));
+        trigger("mnuExportEbird");
+        QVERIFY(cancel.pressed);
+        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("The export was cancelled; no file was written.")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
     }
 };
 
