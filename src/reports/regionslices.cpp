@@ -17,7 +17,7 @@
 namespace {
 
 // Sightings looked up, evenly over their keys, to weigh the regions.
-constexpr qlonglong kSamples = 2048;
+constexpr qlonglong kSamples = 1024;
 // A group costs about as much as walking this many sightings: the first sighting's row,
 // the bird's row, its place in the sort.
 constexpr double kGroupWeight = 8;
@@ -53,20 +53,23 @@ QString whereClause(const QStringList& conditions)
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
 
-// The region column's distinct texts in the index's order, one seek each; empty when
-// there are more than kMaxRegions. A value that is not text sorts after every text in
-// both orders, so it stays in the last slice and needs no place here.
+// The region column's distinct values in the index's order, one seek each; empty when
+// there are more than kMaxRegions, or one is not text (the shell can store a number or
+// bytes there, which the two orders do not place alike).
 std::vector<Region> distinctRegions(Database& db, const RegionSummary& summary)
 {
     const QString column = groupedRegionColumn(summary);
     Statement seek(db, QStringLiteral("WITH RECURSIVE r(v) AS (SELECT MIN(%1) FROM Sightings%2 "
                                       "UNION ALL SELECT (SELECT MIN(%1) FROM Sightings WHERE %1 > r.v) FROM r "
-                                      "WHERE r.v IS NOT NULL LIMIT ?) SELECT v FROM r WHERE typeof(v) = 'text'")
+                                      "WHERE r.v IS NOT NULL LIMIT ?) SELECT v, typeof(v) = 'text' FROM r WHERE v IS NOT NULL")
                            .arg(column, whereClause({regionSummaryFilter(summary)})),
                    {kMaxRegions + 1});
     std::vector<Region> regions;
-    while (seek.next())
+    while (seek.next()) {
+        if (!seek.value(1).toBool())
+            return {};
         regions.push_back({seek.value(0).toString(), 0});
+    }
     if (regions.size() > size_t(kMaxRegions))
         return {};
     return regions;

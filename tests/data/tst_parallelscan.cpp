@@ -13,6 +13,7 @@ private slots:
     void initTestCase();
     void eachSliceReadsItsRowsWithTheTextFunctions();
     void aFailedSliceIsThrownAfterAllEnded();
+    void noSharedStatisticsAfterARawStart();
 
 private:
     QTemporaryDir m_dir;
@@ -71,6 +72,17 @@ void TstParallelScan::aFailedSliceIsThrownAfterAllEnded()
         QVERIFY2(e.text().contains(QStringLiteral("Nothing")), qPrintable(e.text()));
     }
     QCOMPARE(rows, 0);
+}
+
+// initTestCase started the engine itself, before any connection of ours: the engine's
+// memory statistics, one lock for every allocation of all slices, are off all the same.
+void TstParallelScan::noSharedStatisticsAfterARawStart()
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(openScanConnection(m_path, &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "SELECT count(*) FROM Birds", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_memory_used(), 0);
+    sqlite3_close(db);
 }
 
 QTEST_MAIN(TstParallelScan)

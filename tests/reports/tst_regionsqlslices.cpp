@@ -85,6 +85,7 @@ private slots:
     void slicesGiveViewRows();
     void selectionGivesViewRows_data();
     void selectionGivesViewRows();
+    void bytesForARegion();
 
 private:
     std::unique_ptr<TestAppFolder> m_app;
@@ -260,6 +261,24 @@ void TestRegionSqlSlices::selectionGivesViewRows()
                                   where.text.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text, order),
                          where.parameters);
     compareRows(*db, report->values, plain, valueColumns);
+}
+
+// A country stored as bytes (the shell can write one) sorts after every text; "Zf" sorts
+// after "Zé" in the reports, before it in the index.
+void TestRegionSqlSlices::bytesForARegion()
+{
+    TestAppFolder app;
+    app.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                            "INSERT INTO Sightings (Sighting_ID, Bird_ID, Date, Site, Country) "
+                            "SELECT 1000 + i, 1 + i % 12, date('2000-01-01', '+' || i || ' days'), 'Site', "
+                            "CASE i % 3 WHEN 0 THEN 'Zf' WHEN 1 THEN 'Zé' ELSE CAST('ZZ' AS BLOB) END FROM n"));
+    Database& db = app.db();
+    ReportQuery q;
+    q.fields = viewFields(db, QStringLiteral("Summary4"));
+    q.region = RegionSource{*findRegionSummary(QStringLiteral("Summary4")), QString(), {}, true};
+    q.order = {QStringLiteral("\"Summary4\".\"Country\" COLLATE SORVI_TEXT"), QStringLiteral("\"Summary4\".\"SortOrder\" ASC")};
+    const ColumnValues values = readReportRows(db, q, nullptr, RegionSlicing{1, 8});
+    compareRows(db, values, SqlQuery(QStringLiteral("SELECT %1 FROM \"Summary4\" ORDER BY %2").arg(q.fields, q.order.join(QStringLiteral(", ")))));
 }
 
 QTEST_MAIN(TestRegionSqlSlices)
