@@ -94,6 +94,7 @@ FrmFindRecord::FrmFindRecord(std::function<BoundView*()> sightingView, QWidget* 
     grid->setRowStretch(3, 1);
 
     // Enter finds from the start, as First does; on a focused button it presses that one.
+    cmdFirst->setDefault(true);
     new DialogButtons(this, cmdFirst);
     connect(cmdFirst, &QPushButton::clicked, this, &FrmFindRecord::findFirst);
     connect(cmdNext, &QPushButton::clicked, this, &FrmFindRecord::findNext);
