@@ -170,8 +170,7 @@ void FrmRegionList::buildControls()
     connect(cmdDelete, &QPushButton::clicked, this, &FrmRegionList::deleteRow);
     connect(cmdRestore, &QPushButton::clicked, this, &FrmRegionList::restore);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
-    if (m_traits.protectsNorthAmerica)
-        connect(Data1, &BoundView::validate, this, &FrmRegionList::guardRecord);
+    connect(Data1, &BoundView::validate, this, &FrmRegionList::guardRecord);
 }
 
 void FrmRegionList::openView()
@@ -324,14 +323,39 @@ void FrmRegionList::nameCheck()
 }
 
 // Before the view leaves or writes the current row: the US/Canada row keeps its name,
-// also when Enter pressed Update without the field being left.
-void FrmRegionList::guardRecord()
+// also when Enter pressed Update without the field being left. A rename to a name another
+// row has is refused as Update refuses it, also when leaving the row or closing would write
+// it; the move goes on with the stored name.
+void FrmRegionList::guardRecord(RowAction action)
 {
-    if (!renamesNorthAmerica())
+    if (renamesNorthAmerica()) {
+        showInformation(kEditNotAllowed, QStringLiteral("This region must remain North America."),
+                        this);
+        Data1->restoreFields();
         return;
-    showInformation(kEditNotAllowed, QStringLiteral("This region must remain North America."),
-                    this);
-    Data1->restoreFields();
+    }
+    // Update checks for itself; a deleted row writes nothing.
+    const bool leaving = action == RowAction::Move || action == RowAction::AddNew || action == RowAction::Close;
+    if (leaving && renamesToAnotherRowsName()) {
+        showInformation(QStringLiteral("Duplicate Name"),
+                        QStringLiteral("Duplicate name in list. Can not enter."), this);
+        Data1->restoreFields();
+    }
+}
+
+bool FrmRegionList::renamesToAnotherRowsName() const
+{
+    if (!Data1->hasRecordSet() || !Data1->recordSet().hasCurrent())
+        return false;
+    const QString typed = txtName->text();
+    try {
+        if (typed == Data1->recordSet().value(text(m_traits.nameColumn)).toString())
+            return false;
+        return isDuplicate(typed.trimmed());
+    } catch (const SorviError&) {
+        // The write that follows meets the same fault and reports it.
+        return false;
+    }
 }
 
 bool FrmRegionList::eventFilter(QObject* watched, QEvent* event)

@@ -3,6 +3,7 @@
 #include "listentrywindow.h"
 
 #include "common/picklists.h"
+#include "data/recordset.h"
 
 #include <functional>
 
@@ -51,6 +52,8 @@ private:
     // The current row's stored code, "" without a current row.
     QString currentCode() const;
     bool renamesNorthAmerica() const;
+    // True when the name field holds an edit that another stored row already has.
+    bool renamesToAnotherRowsName() const;
 
     void add();
     void update();
@@ -58,7 +61,7 @@ private:
     void restore();
     bool isDuplicate(const QString& name) const;
     void nameCheck();
-    void guardRecord();
+    void guardRecord(RowAction action);
     bool closeCheck() override;
     bool refuseMissingName();
     void refillPickList();

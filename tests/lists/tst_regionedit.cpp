@@ -18,6 +18,8 @@ private slots:
     void deleteRules();
     void northAmericaNameCheck();
     void northAmericaRecordGuard();
+    void renameToAnotherRowsNameIsRefusedOnLeaving_data();
+    void renameToAnotherRowsNameIsRefusedOnLeaving();
     void listSortsAccentsWithTheirLetter_data();
     void listSortsAccentsWithTheirLetter();
 };
@@ -240,6 +242,54 @@ void TestRegionEdit::northAmericaRecordGuard()
     QCOMPARE(nameField(w)->text(), QStringLiteral("Peru"));
     QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Countries WHERE Country = 'US/Canada' AND countryID = 'NAM'")), 1);
     QCOMPARE(app.count(QStringLiteral("SELECT COUNT(*) FROM Countries WHERE Country = 'Nearctic'")), 0);
+}
+
+void TestRegionEdit::renameToAnotherRowsNameIsRefusedOnLeaving_data()
+{
+    QTest::addColumn<RegionList>("list");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("country") << RegionList::Country << "Countries" << "Country";
+    QTest::newRow("state") << RegionList::State << "States" << "StateName";
+    QTest::newRow("county") << RegionList::County << "Counties" << "County";
+    QTest::newRow("site") << RegionList::Site << "Sites" << "Site";
+}
+
+// Update refuses a name another row has; moving to another row or closing, which write
+// the edit too, refuse it the same way instead of storing the name twice.
+void TestRegionEdit::renameToAnotherRowsNameIsRefusedOnLeaving()
+{
+    QFETCH(RegionList, list);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    TestAppFolder app;
+    RecordingPrompter prompter;
+    FrmRegionList w(list);
+    showActive(w);
+    RecordSet& rows = w.findChild<BoundView*>()->recordSet();
+    const QString first = nameField(w)->text();
+    const QString other = rows.valueAt(1, rows.columnIndex(column)).toString();
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, column);
+
+    nameField(w)->setText(other);
+    rows.moveLast();
+    QCOMPARE(prompter.titles(), QStringList{QStringLiteral("Duplicate Name")});
+    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("Duplicate name in list. Can not enter.")});
+    QCOMPARE(app.count(count, {other}), 1);
+    QCOMPARE(app.count(count, {first}), 1);
+
+    // Closing leaves the row too; a name of its own is still written.
+    prompter.clear();
+    rows.moveFirst();
+    nameField(w)->setText(other);
+    QVERIFY(w.close());
+    QCOMPARE(prompter.titles(), QStringList{QStringLiteral("Duplicate Name")});
+    QCOMPARE(app.count(count, {other}), 1);
+    QCOMPARE(app.count(count, {first}), 1);
+    FrmRegionList again(list);
+    nameField(again)->setText(QStringLiteral("Atlantis"));
+    QVERIFY(again.close());
+    QCOMPARE(app.count(count, {QStringLiteral("Atlantis")}), 1);
 }
 
 void TestRegionEdit::listSortsAccentsWithTheirLetter_data()
