@@ -85,14 +85,15 @@ void FrmMain::buildMenus()
             &QAction::triggered, this, &FrmMain::restoreFromBackup);
     mnuFile->addSeparator();
     const auto command = [this](AppCommand which) { return [this, which] { m_factory->runCommand(which, *this); }; };
-    connect(addAction(mnuFile, QStringLiteral("mnuImportEbird"), QStringLiteral("&Import eBird Data...")),
-            &QAction::triggered, this, command(AppCommand::ImportEbird));
-    connect(addAction(mnuFile, QStringLiteral("mnuExportEbird"), QStringLiteral("E&xport for eBird...")),
-            &QAction::triggered, this, command(AppCommand::ExportEbird));
-    connect(addAction(mnuFile, QStringLiteral("mnuUndoImport"), QStringLiteral("U&ndo Last Import")),
-            &QAction::triggered, this, command(AppCommand::UndoImport));
-    connect(addAction(mnuFile, QStringLiteral("mnuImportOld"), QStringLiteral("Import &Old Database...")),
-            &QAction::triggered, this, command(AppCommand::ImportOldDatabase));
+    const auto recordCommand = [&](const QString& name, const QString& text, AppCommand which) {
+        QAction* action = addAction(mnuFile, name, text);
+        connect(action, &QAction::triggered, this, command(which));
+        m_recordCommands.append(action);
+    };
+    recordCommand(QStringLiteral("mnuImportEbird"), QStringLiteral("&Import eBird Data..."), AppCommand::ImportEbird);
+    recordCommand(QStringLiteral("mnuExportEbird"), QStringLiteral("E&xport for eBird..."), AppCommand::ExportEbird);
+    recordCommand(QStringLiteral("mnuUndoImport"), QStringLiteral("U&ndo Last Import"), AppCommand::UndoImport);
+    recordCommand(QStringLiteral("mnuImportOld"), QStringLiteral("Import &Old Database..."), AppCommand::ImportOldDatabase);
     mnuFile->addSeparator();
     QAction* mnuExit = addAction(mnuFile, QStringLiteral("mnuExit"), QStringLiteral("&Exit"));
     // Quit as on every Linux desktop (the platform theme may name no Quit key).
@@ -346,6 +347,8 @@ void FrmMain::updateCommands()
     mnuReports->menuAction()->setEnabled(open);
     Toolbar1->setEnabled(open);
     mnuBackUp->setEnabled(open);
+    for (QAction* action : m_recordCommands)
+        action->setEnabled(open);
     setWindowTitle(open && db->isReadOnly() ? QStringLiteral("SORVI (read-only)") : QStringLiteral("SORVI"));
 }
 

@@ -87,6 +87,7 @@ private:
     QMenu* mnuEntries = nullptr;
     QMenu* mnuReports = nullptr;
     QAction* mnuBackUp = nullptr;
+    QList<QAction*> m_recordCommands;   // the File menu's imports and export: on with a database
     FileChooser m_chooseBackupFile;
     QToolBar* Toolbar1 = nullptr;
     QList<QPixmap> m_imageList1;

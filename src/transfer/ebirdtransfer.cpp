@@ -1,6 +1,7 @@
 #include "ebirdtransfer.h"
 
 #include "frmimportplan.h"
+#include "writabledatabase.h"
 
 #include "common/appdatabase.h"
 #include "common/appstate.h"
@@ -85,6 +86,8 @@ void EbirdTransfer::importFile(const QString& path, QWidget* parent)
 {
     try {
         Database& db = requireAppDatabase();
+        if (refusedAsReadOnly(kImportTitle, parent))
+            return;
         std::optional<ImportPlan> plan;
         {
             BusyPointer busy;
@@ -154,6 +157,8 @@ void EbirdTransfer::undoLastImport(QWidget* parent)
 {
     try {
         Database& db = requireAppDatabase();
+        if (refusedAsReadOnly(kUndoTitle, parent))
+            return;
         const std::optional<ImportRecord> last = lastEbirdImport(db);
         if (!last) {
             showInformation(kUndoTitle, tr("There is no eBird import to undo."), parent);

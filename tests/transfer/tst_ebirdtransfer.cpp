@@ -8,6 +8,7 @@
 #include "common/appstate.h"
 #include "common/filechooser.h"
 #include "data/recordset.h"
+#include "exchange/backup.h"
 #include "sightings/frmsight.h"
 #include "transfer/frmimportplan.h"
 #include "transfertesting.h"
@@ -142,6 +143,49 @@ private slots:
         QCOMPARE(m_folder->count(QStringLiteral("SELECT COUNT(*) FROM EbirdKeys")), 0);
         QCOMPARE(m_prompts->texts(), onProgress ? QStringList{QStringLiteral("The import was cancelled; nothing was written.")}
                                                 : QStringList());
+    }
+
+    // Another Sorvi writes the file: neither an import nor an undo starts here.
+    void readOnlyDatabaseIsNotChanged_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("import") << "mnuImportEbird";
+        QTest::newRow("undo") << "mnuUndoImport";
+    }
+    void readOnlyDatabaseIsNotChanged()
+    {
+        QFETCH(QString, action);
+        answerPlan("cmdImport");
+        trigger("mnuImportEbird");
+        const int before = sightings();
+        const qsizetype backups = Backups::list(m_folder->databasePath()).size();
+        const QString path = m_folder->databasePath();
+        m_folder->db().close();
+        appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+        m_prompts->clear();
+        // Whatever would ask for a go-ahead here is sent away: the refusal comes first.
+        QTimer::singleShot(0, this, [] {
+            if (QWidget* asking = QApplication::activeModalWidget())
+                asking->close();
+        });
+        trigger(action.toLatin1().constData());
+        QCOMPARE(m_prompts->prompts.size(), 1);
+        QVERIFY2(m_prompts->prompts[0].text.contains(QStringLiteral("is open read-only here")),
+                 qPrintable(m_prompts->prompts[0].text));
+        QCOMPARE(sightings(), before);
+        QCOMPARE(Backups::list(path).size(), backups);
+    }
+
+    // Without a database (a damaged file was refused at start) the commands on records are
+    // off, as Back Up Now is, rather than asking for a file and then failing.
+    void recordCommandsNeedADatabase()
+    {
+        m_main.reset();   // closes the database, as File > Exit does
+        appState().appDatabase.reset();
+        m_main = std::make_unique<FrmMain>(makeAppWindows());
+        for (const char* name : {"mnuImportEbird", "mnuExportEbird", "mnuUndoImport", "mnuImportOld"})
+            QVERIFY2(!m_main->findChild<QAction*>(QString::fromLatin1(name))->isEnabled(), name);
+        QVERIFY(m_main->findChild<QAction*>(QStringLiteral("mnuRestoreBackup"))->isEnabled());
     }
 
     void badFileIsNamedAndChangesNothing()
