@@ -19,7 +19,6 @@
 #include <QBarSet>
 #include <QButtonGroup>
 #include <QChart>
-#include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -99,6 +98,55 @@ QString barLabel(const QString& name, const QStringList& earlier, const QFont& f
     while (earlier.contains(label))
         label += QChar(0x200B);
     return label;
+}
+
+// The first step in units (of years, months or days) that leaves at most `most` gaps
+// between marks: as many as the marks' labels have room for in a small window.
+int markStep(qint64 units, std::initializer_list<int> steps, int most)
+{
+    for (const int step : steps)
+        if (units / step <= most)
+            return step;
+    return *std::prev(steps.end());
+}
+
+// An axis of dates from first to last, marked at the start of whole years, months or days
+// (as finely as the span needs), so that every mark names the day it stands on and no two
+// marks read alike.
+QCategoryAxis* dateAxis(const QDate& first, const QDate& last)
+{
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // The marks are few enough for their labels; the axis would cut some to "..." anyway.
+    axis->setTruncateLabels(false);
+    QDate from, to;
+    const qint64 days = first.daysTo(last);
+    if (days > 3 * 365) {
+        const int step = markStep(last.year() - first.year() + 1, {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}, 8);
+        from = QDate(first.year() - first.year() % step, 1, 1);
+        if (from == first)   // a point on the axis's very edge would show half
+            from = from.addYears(-step);
+        to = QDate(last.year() - last.year() % step + step, 1, 1);
+        for (QDate mark = from; mark <= to; mark = mark.addYears(step))
+            axis->append(QString::number(mark.year()), chartTime(mark));
+    } else if (days > 60) {
+        const int months = (last.year() - first.year()) * 12 + last.month() - first.month() + 1;
+        const int step = markStep(months, {1, 2, 3, 6, 12}, 4);
+        from = QDate(first.year(), first.month() - (first.month() - 1) % step, 1);
+        if (from == first)
+            from = from.addMonths(-step);
+        to = QDate(last.year(), last.month() - (last.month() - 1) % step, 1).addMonths(step);
+        for (QDate mark = from; mark <= to; mark = mark.addMonths(step))
+            axis->append(QLocale::c().toString(mark, QStringLiteral("MMM yyyy")), chartTime(mark));
+    } else {
+        const int step = markStep(days + 2, {1, 2, 7, 14}, 6);
+        from = first.addDays(-1);
+        to = from.addDays((days + 2 + step - 1) / step * step);
+        for (QDate mark = from; mark <= to; mark = mark.addDays(step))
+            axis->append(QLocale::c().toString(mark, QStringLiteral("d MMM")), chartTime(mark));
+    }
+    axis->setRange(chartTime(from), chartTime(to));
+    return axis;
 }
 
 QChart* newChart(const QString& title)
@@ -347,8 +395,9 @@ void FrmStats::buildGrowthChart()
         line->append(chartTime(m_numbers.latest), previous);
     chart->addSeries(line);
     chart->addSeries(lifers);
-    auto* x = new QDateTimeAxis;
-    x->setFormat(QStringLiteral("yyyy"));
+    const QDate first = steps.isEmpty() ? QDate::currentDate().addYears(-1) : steps.first().date;
+    const QDate last = steps.isEmpty() ? QDate::currentDate() : std::max(m_numbers.latest, steps.last().date);
+    QCategoryAxis* x = dateAxis(first, last);
     x->setTitleText(QStringLiteral("Date of first sighting"));
     auto* y = new QValueAxis;
     y->setLabelFormat(QStringLiteral("%d"));
@@ -361,8 +410,6 @@ void FrmStats::buildGrowthChart()
         s->attachAxis(y);
     }
     fitFromZero(y, previous);
-    if (steps.isEmpty())
-        x->setRange(QDateTime(QDate::currentDate().addYears(-1), QTime()), QDateTime(QDate::currentDate(), QTime()));
     m_charts[Growth]->setChart(chart, items);
 }
 

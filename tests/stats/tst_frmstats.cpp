@@ -12,6 +12,7 @@
 #include <QAbstractBarSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QLabel>
 #include <QListWidget>
@@ -83,6 +84,8 @@ private slots:
     void countAxisFitsTheBars_data();
     void countAxisFitsTheBars();
     void longPlaceNamesStayOnTheChart();
+    void growthDatesReadDifferently_data();
+    void growthDatesReadDifferently();
     void regionChooser();
     void enterOnSelectedBarSetsTheFilter();
     void clickOnBarSetsTheFilter();
@@ -215,6 +218,48 @@ void TestFrmStats::longPlaceNamesStayOnTheChart()
         QVERIFY2(metrics.horizontalAdvance(label) < chart->plotArea().left(),
                  qPrintable(QStringLiteral("%1 beside a plot from %2").arg(label).arg(chart->plotArea().left())));
     QVERIFY2(chart->plotArea().width() > chart->size().width() / 2, qPrintable(QString::number(chart->plotArea().width())));
+}
+
+void TestFrmStats::growthDatesReadDifferently_data()
+{
+    QTest::addColumn<QStringList>("dates");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("one day") << QStringList{"2020-05-01"} << "d MMM";
+    QTest::newRow("a month") << QStringList{"2020-05-01", "2020-05-20"} << "d MMM";
+    QTest::newRow("a year") << QStringList{"2020-01-10", "2020-11-30"} << "MMM yyyy";
+    QTest::newRow("two years") << QStringList{"2019-06-01", "2021-02-01"} << "MMM yyyy";
+    QTest::newRow("four years") << QStringList{"2022-01-16", "2026-02-25"} << "yyyy";
+    QTest::newRow("from new year's day") << QStringList{"2018-01-01", "2024-05-01"} << "yyyy";
+    QTest::newRow("decades") << QStringList{"1975-06-01", "2020-02-01"} << "yyyy";
+}
+
+// Each mark of the growth chart's date axis names the date it stands on, and no two read
+// alike, however short the list's span: a country birded in one year showed "2025" five
+// times, and four years were marked 2022, 2023, 2024, 2025, 2026 a month or so off their
+// starts. The first and last points lie inside the axis, not on its edges.
+void TestFrmStats::growthDatesReadDifferently()
+{
+    QFETCH(QStringList, dates);
+    QFETCH(QString, format);
+    m_app->exec(QStringLiteral("INSERT INTO Countries (Country, countryID) VALUES ('Testland', 'XXX')"));
+    for (int i = 0; i < dates.size(); ++i)
+        m_app->exec(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date, Country) VALUES (?, ?, 'Testland')"), {i + 1, dates.at(i)});
+    chooseRegion(int(RegionKind::Country));
+    const QList<QListWidgetItem*> found = m_window->lstRegion->findItems(QStringLiteral("Testland"), Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    m_window->lstRegion->setCurrentItem(found.first());
+    QCOMPARE(m_window->region().name, QStringLiteral("Testland"));
+    auto* axis = qobject_cast<QCategoryAxis*>(m_window->chart(FrmStats::Growth)->chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(axis);
+    const QStringList labels = axis->categoriesLabels();
+    QVERIFY2(labels.size() >= 2 && labels.size() <= 10, qPrintable(labels.join(u',')));
+    for (const QString& label : labels) {
+        const QDate at = QDateTime::fromMSecsSinceEpoch(qint64(axis->endValue(label)), Qt::UTC).date();
+        QCOMPARE(QLocale::c().toString(at, format), label);
+    }
+    const auto time = [](const QString& date) { return qreal(QDate::fromString(date, Qt::ISODate).startOfDay(Qt::UTC).toMSecsSinceEpoch()); };
+    QVERIFY(axis->min() < time(dates.first()));
+    QVERIFY(axis->max() > time(dates.last()));
 }
 
 void TestFrmStats::regionChooser()
