@@ -233,7 +233,7 @@ void benchStartup(BenchContext& ctx)
 
     // The day's first start copies the database behind the main window: the backups are
     // removed before each run. Timed, as every start, to the window's first frame; the copy
-    // goes on after it.
+    // begins after it.
     QList<double> dailyTimes;
     for (int i = 0; i < ctx.runs; ++i) {
         QDir(ctx.folder + QStringLiteral("backups")).removeRecursively();
@@ -245,7 +245,7 @@ void benchStartup(BenchContext& ctx)
         dailyTimes.append(daily.ms);
     }
     const double dailyMs = median(dailyTimes);
-    ctx.recordMs(QStringLiteral("start.daily"), dailyMs, QStringLiteral("%1× bare, window up while a %2 MB file is copied behind it")
+    ctx.recordMs(QStringLiteral("start.daily"), dailyMs, QStringLiteral("%1× bare, window up, then a %2 MB file copied behind it")
                                                              .arg(dailyMs / bareMs, 0, 'f', 2)
                                                              .arg(QFileInfo(ctx.databasePath).size() / 1e6, 0, 'f', 0));
 }

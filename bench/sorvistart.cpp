@@ -1,8 +1,8 @@
 // sorvi-bench-start: Sorvi's start-up as main() runs it, linked as the program is (so the
 // loader does the same work), with the splash interval 0. Prints "ready rss=..." once the
 // main window's first frame is painted, or "failed <message>" if start-up showed one. A
-// day's first start prints it while today's copy is still made behind the window, and
-// ends once the copy is done.
+// day's first start prints it before today's copy, made behind the window, is done, and
+// ends once it is.
 #include "benchcontext.h"
 #include "startprompter.h"
 

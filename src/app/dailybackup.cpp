@@ -8,11 +8,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTimer>
 
 namespace {
+
+constexpr int kLatestBeginMs = 1000;
 
 QString failureText(const QString& databasePath, const QString& why)
 {
@@ -55,13 +58,34 @@ void DailyBackup::start(Database& db, QWidget* parent)
         return;
     }
     m_databasePath = db.path();
-    if (m_copy)
-        showLine(QStringLiteral("Making today's backup..."));
+    if (!m_copy)
+        return;
+    showLine(QStringLiteral("Making today's backup..."));
+    if (m_window && m_window->isVisible())
+        m_copy->go();
+    else
+        QTimer::singleShot(kLatestBeginMs, this, [this, serial] { letGo(serial); });
+}
+
+void DailyBackup::letGo(int serial)
+{
+    if (m_copy && serial == m_serial)
+        m_copy->go();
+}
+
+bool DailyBackup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched == m_window) {
+        m_window->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this, serial = m_serial] { letGo(serial); });
+    }
+    return false;
 }
 
 void DailyBackup::follow(QMainWindow* window)
 {
     m_window = window;
+    window->installEventFilter(this);
     if (m_copy)
         showLine(QStringLiteral("Making today's backup..."));
     else if (!m_failure.isEmpty())
@@ -103,9 +127,12 @@ void DailyBackup::ended(int serial)
     emit finished();
 }
 
-// Called inside the waiting write, which holds the event loop: the line is painted now.
+// Called inside the waiting write, which holds the event loop: the line is painted now, and
+// the copy begins if it has not (the frame it waits for cannot come meanwhile).
 void DailyBackup::showWaiting()
 {
+    if (m_copy)
+        m_copy->go();
     if (!m_busy)
         m_busy = std::make_unique<BusyPointer>();
     showLine(QStringLiteral("Waiting for today's backup to finish..."));

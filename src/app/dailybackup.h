@@ -16,7 +16,9 @@ class DailyCopy;
 // Today's backup as the birder meets it: made behind the main window, which says so on its
 // status bar ("Making today's backup..."); a write that comes meanwhile waits for the copy
 // with the busy pointer and a line saying so, then goes on; a failure is one message once
-// the main window is up. One copy runs at a time.
+// the main window is up. The copying begins once the main window has drawn its first
+// frame (which it would slow down), or a second after the start when no window has come.
+// One copy runs at a time.
 class DailyBackup : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +45,12 @@ signals:
     // The copy has ended, made or failed (not when stopped).
     void finished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     explicit DailyBackup(QObject* parent);
+    void letGo(int serial);
     void ended(int serial);
     void showWaiting();
     void showLine(const QString& text);

@@ -393,6 +393,10 @@ std::unique_ptr<DailyCopy> DailyCopy::start(Database& db, std::function<void()> 
 void DailyCopy::run(std::unique_ptr<Database> reader, std::shared_ptr<void> waiting, const QString& databasePath,
                     const QString& target, const QDateTime& now, std::function<void()> finished)
 {
+    {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        m_goes.wait(hold, [this] { return m_go; });
+    }
     const std::function<void(const std::atomic<bool>&)> pace = dailyPace();
     const GoOn goOn = [&] {
         if (pace)
@@ -400,6 +404,8 @@ void DailyCopy::run(std::unique_ptr<Database> reader, std::shared_ptr<void> wait
         return !m_stop.load();
     };
     try {
+        if (m_stop)
+            fail(kStopped);
         writeCopy(reader->handle(), target, goOn);
         m_path = target;
     } catch (const SorviError& e) {
@@ -422,8 +428,18 @@ DailyCopy::~DailyCopy()
     stop();
 }
 
+void DailyCopy::go()
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        m_go = true;
+    }
+    m_goes.notify_one();
+}
+
 void DailyCopy::wait()
 {
+    go();
     if (m_thread.joinable())
         m_thread.join();
 }

@@ -4,8 +4,10 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class Database;
@@ -42,7 +44,9 @@ QString beforeChange(Database& db, const QString& reason);
 // for it. start() takes a read lock on a connection of its own before it returns, so the
 // copy is of the file as it was then: a write on db from then on waits (in db's busy
 // handler) until the copy is done or stopped, and calls whenWriteWaits first, on db's
-// thread. One with reason "daily" is made unless a copy of any kind was made today.
+// thread. The copying itself begins at go() (or wait()), so that the caller can first
+// finish what the copy would slow down. One with reason "daily" is made unless a copy of
+// any kind was made today.
 class DailyCopy {
 public:
     // Null when no copy is due. Throws 20700 (or the engine's error) when the copy cannot
@@ -56,7 +60,9 @@ public:
     DailyCopy(const DailyCopy&) = delete;
     DailyCopy& operator=(const DailyCopy&) = delete;
 
-    // Waits for the copy to end.
+    // Lets the copying begin.
+    void go();
+    // Lets the copying begin, and waits for the copy to end.
     void wait();
     // Stops a running copy and waits for it: no copy is kept and its temporary file is
     // removed, so the next start makes it. A copy already complete stays.
@@ -76,6 +82,9 @@ private:
     QString m_failure;
     bool m_stopped = false;
     std::atomic<bool> m_stop = false;
+    std::mutex m_mutex;
+    std::condition_variable m_goes;
+    bool m_go = false;
     std::thread m_thread;
 };
 

@@ -153,6 +153,26 @@ private slots:
         QCOMPARE(sightingsWithNote(copies[0].path, edit), 0);
     }
 
+    // A change written before the main window is up (as the start-up itself may write)
+    // does not wait for the window's first frame, at which the copy would begin.
+    void writeBeforeTheWindowLetsTheCopyBegin()
+    {
+        QPointer<FrmSplash> splash = startUp(AppPaths::portable(m_app->folder()), [this] {
+            m_main = new FrmMain(std::make_unique<FakeFactory>(std::make_shared<FactoryLog>()));
+            return m_main.data();
+        });
+        QVERIFY(DailyBackup::instance().isRunning());
+        const QString edit = QStringLiteral("written at start-up");
+        QCOMPARE(appState().appDatabase->execute(QStringLiteral("UPDATE Sightings SET Note = ? WHERE Sighting_ID = 1"), {edit}), 1);
+        QTRY_VERIFY(!splash);
+        QTRY_VERIFY(!DailyBackup::instance().isRunning());
+        const QList<Backups::Copy> copies = Backups::list(path());
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(sightingsWithNote(copies[0].path, edit), 0);
+        QCOMPARE(sightingsWithNote(path(), edit), 1);
+        QVERIFY(m_prompts->prompts.isEmpty());
+    }
+
     // The restore waits for today's copy, which then is in its list.
     void restoreListsTheCopyMadeMeanwhile()
     {

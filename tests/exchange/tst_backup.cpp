@@ -52,6 +52,7 @@ private slots:
     void fullDiskIsNamedAndLeavesNothing();
     void stoppedCopiesAreRemoved_data();
     void stoppedCopiesAreRemoved();
+    void copyHoldsWhatTheWriteAheadLogHolds_data();
     void copyHoldsWhatTheWriteAheadLogHolds();
     void restoreRoundTrip();
     void restoreRefusesAFileThatIsNotSorvis();
@@ -247,8 +248,16 @@ void TstBackup::stoppedCopiesAreRemoved()
     QCOMPARE(Backups::list(app.databasePath()).size(), atStart ? 1 : 2);
 }
 
+void TstBackup::copyHoldsWhatTheWriteAheadLogHolds_data()
+{
+    QTest::addColumn<bool>("daily");
+    QTest::newRow("a copy to a chosen file") << false;
+    QTest::newRow("today's copy, on a connection of its own") << true;
+}
+
 void TstBackup::copyHoldsWhatTheWriteAheadLogHolds()
 {
+    QFETCH(bool, daily);
     TestAppFolder app;
     const int sightings = app.count(QStringLiteral("SELECT count(*) FROM Sightings"));
     // Committed rows that are still only in the log, not in the file.
@@ -256,8 +265,11 @@ void TstBackup::copyHoldsWhatTheWriteAheadLogHolds()
              SQLITE_OK);
     app.exec(QStringLiteral("INSERT INTO Sightings (Bird_ID, Date) VALUES (1, '2026-12-21')"));
     QTemporaryDir out;
-    const QString target = out.filePath(QStringLiteral("mine.mdb"));
-    Backups::backUpTo(app.db(), target);
+    QString target = out.filePath(QStringLiteral("mine.mdb"));
+    if (daily)
+        target = Backups::daily(app.db());
+    else
+        Backups::backUpTo(app.db(), target);
     QCOMPARE(sightingsIn(target), sightings + 1);
 }
 
