@@ -58,11 +58,15 @@ void BoundGrid::followView()
 void BoundGrid::rowChosen(int row)
 {
     try {
-        m_view.recordSet().setAbsolutePosition(row);
+        if (!m_leaveCheck || m_leaveCheck())
+            m_view.recordSet().setAbsolutePosition(row);
     } catch (const SorviError& e) {
         showFailure(e, this);
     }
     followView();
+    // A click selects its row after this, as the mouse press goes on: select the view's
+    // row again once the press is done.
+    QMetaObject::invokeMethod(this, &BoundGrid::followView, Qt::QueuedConnection);
 }
 
 void BoundGrid::focusInEvent(QFocusEvent* event)

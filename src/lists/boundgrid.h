@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTableView>
+#include <functional>
 
 class BoundView;
 class RecordSetModel;
@@ -18,6 +19,9 @@ public:
 
     // The field that receives the focus in the grid's place (not owned).
     void setFocusTarget(QWidget* target) { m_focusTarget = target; }
+    // Whether the window's fields let its row be left now; false when their check on
+    // leaving has refused them (and said why). A row chosen then is not gone to.
+    void setLeaveCheck(std::function<bool()> check) { m_leaveCheck = std::move(check); }
     // Selects the view's current row (none when the view has no current row).
     void followView();
 
@@ -30,5 +34,6 @@ private:
     BoundView& m_view;
     RecordSetModel* m_model;
     QWidget* m_focusTarget = nullptr;
+    std::function<bool()> m_leaveCheck;
     bool m_following = false;
 };

@@ -63,6 +63,10 @@ void FrmName::buildControls()
     grid->setObjectName(QStringLiteral("grid"));
     grid->setAccessibleName(QStringLiteral("Bird names"));
     grid->setColumnWidth(1, twipsToPixelsX(1300));
+    // The field check has just said what is wrong; the row is not left with it.
+    grid->setLeaveCheck([this] {
+        return !nameField()->text().trimmed().isEmpty() && readsAsNumber(orderField()->text());
+    });
 
     txtFields[2] = new QLineEdit(this);
     txtFields[2]->setObjectName(QStringLiteral("txtFields_2"));

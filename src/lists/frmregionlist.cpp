@@ -110,6 +110,8 @@ void FrmRegionList::buildControls()
 {
     grid = new BoundGrid(*Data1, {text(m_traits.nameColumn)}, {}, this);
     grid->setObjectName(QStringLiteral("grid"));
+    // The name check has just said the name is missing; the row is not left without one.
+    grid->setLeaveCheck([this] { return !txtName->text().trimmed().isEmpty(); });
     auto* gridCaption = new QLabel(text(m_traits.gridCaption), this);
     gridCaption->setObjectName(QStringLiteral("lblGridCaption"));
     // Named for screen readers only: the grid hands the keyboard on to the name field.

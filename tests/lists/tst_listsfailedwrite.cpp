@@ -1,5 +1,6 @@
 // The list windows keep an edit that cannot be written: closing shows why and the window
 // and the edit stay, until the user restores the fields.
+#include "lists/boundgrid.h"
 #include "lists/frmname.h"
 #include "lists/frmregionlist.h"
 
@@ -32,6 +33,8 @@ private slots:
     void closeKeepsEditThatCannotBeWritten();
     void readOnlyFileTakesNoEdit_data();
     void readOnlyFileTakesNoEdit();
+    void gridClickAfterAFailedFieldCheckStaysOnTheRow_data();
+    void gridClickAfterAFailedFieldCheckStaysOnTheRow();
 };
 
 void TestListsFailedWrite::closeKeepsEditThatCannotBeWritten_data()
@@ -117,6 +120,64 @@ void TestListsFailedWrite::readOnlyFileTakesNoEdit()
     QVERIFY2(prompter.prompts.isEmpty(), qPrintable(prompter.texts().join(QLatin1Char('\n'))));
     appState().appDatabase->close();
     appState().appDatabase = Database::open(path);
+}
+
+void TestListsFailedWrite::gridClickAfterAFailedFieldCheckStaysOnTheRow_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("stored");   // what the table holds of each row
+    const QString bird = QStringLiteral("Name || '|' || SortOrder");
+    QTest::newRow("bird order no number") << kNames << "txtFields_1" << "abc" << "You must enter a valid number."
+                                          << "RegionData" << bird;
+    QTest::newRow("bird name empty") << kNames << "txtFields_2" << "" << "You must enter a bird name."
+                                     << "RegionData" << bird;
+    QTest::newRow("country name empty") << int(RegionList::Country) << "txtName" << ""
+                                        << "You must enter a Country name." << "Countries" << "Country";
+    QTest::newRow("site name empty") << int(RegionList::Site) << "txtName" << "" << "You must enter a Site name."
+                                     << "Sites" << "Site";
+}
+
+// A click on another row of the grid leaves the field first: its check says what is wrong
+// once, and the window stays on the row, the grid with it, nothing written.
+void TestListsFailedWrite::gridClickAfterAFailedFieldCheckStaysOnTheRow()
+{
+    QFETCH(int, list);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, table);
+    QFETCH(QString, stored);
+    TestAppFolder app;
+    RecordingPrompter prompter;
+    std::unique_ptr<QWidget> window(openList(list));
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const QString rows = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(stored, table);
+    const QStringList before = app.column(rows);
+    auto* box = window->findChild<QLineEdit*>(field);
+    auto* grid = window->findChild<BoundGrid*>(QStringLiteral("grid"));
+    QVERIFY(box && grid);
+    const int row = grid->currentIndex().row();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    if (typed.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+
+    const QRect cell = grid->visualRect(grid->model()->index(row + 2, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::qWait(50);
+    QCOMPARE(prompter.texts(), QStringList{message});
+    QCOMPARE(grid->currentIndex().row(), row);
+    QCOMPARE(grid->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(grid->selectionModel()->selectedRows().constFirst().row(), row);
+    QCOMPARE(box->text(), typed);
+    QCOMPARE(app.column(rows), before);
 }
 
 QTEST_MAIN(TestListsFailedWrite)
