@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QProgressDialog>
 #include <QCloseEvent>
 #include <QKeySequence>
 #include <QDate>
@@ -387,9 +388,28 @@ void FrmMain::backUpNow()
         const QString target = m_chooseBackupFile ? m_chooseBackupFile(this, suggested) : askBackupFile(title, suggested);
         if (target.isEmpty())
             return;
-        BusyPointer busy;
-        Backups::backUpTo(db, target);
-        busy.restore();
+        // A large file takes seconds to copy: show how far it is and let it be stopped.
+        QProgressDialog progress(QStringLiteral("Copying your records..."), QStringLiteral("Cancel"), 0, 100, this);
+        progress.setObjectName(QStringLiteral("prgBackUp"));
+        progress.setWindowTitle(title);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        try {
+            Backups::backUpTo(db, target, [&progress](qint64 done, qint64 total) {
+                progress.setValue(total > 0 ? int(done * 100 / total) : 0);
+                QApplication::processEvents();
+                return !progress.wasCanceled();
+            });
+        } catch (const SorviError&) {
+            if (!progress.wasCanceled())
+                throw;
+            progress.close();
+            showInformation(title, QStringLiteral("The backup was cancelled; no file was written."), this);
+            return;
+        }
+        progress.close();
         showInformation(title, QStringLiteral("Your records are copied to '%1'.").arg(QDir::toNativeSeparators(target)), this);
     } catch (const SorviError& e) {
         showFailure(e, this);

@@ -134,6 +134,18 @@ bool bytesAreWhole(sqlite3* source)
     return !mode.isEmpty() && mode != QLatin1String("wal");
 }
 
+// source's page size in bytes.
+qint64 pageSize(sqlite3* source)
+{
+    sqlite3_stmt* stmt = nullptr;
+    qint64 size = 4096;
+    if (sqlite3_prepare_v2(source, "PRAGMA main.page_size", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        size = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return size;
+}
+
 QString systemError()
 {
     return QString::fromLocal8Bit(strerror(errno));
@@ -466,11 +478,22 @@ void setDailyCopyPace(std::function<void(const std::atomic<bool>& stopping)> pac
     dailyPace() = std::move(pace);
 }
 
-void backUpTo(Database& db, const QString& target)
+void backUpTo(Database& db, const QString& target, const CopyProgress& progress)
 {
     if (QFileInfo(target).canonicalFilePath() == QFileInfo(db.path()).canonicalFilePath())
         fail(QStringLiteral("'%1' is the database itself; choose another file for the backup.").arg(native(target)));
-    writeCopy(db.handle(), target);
+    GoOn goOn;
+    qint64 done = 0;
+    if (progress) {
+        // Each call of goOn follows one piece: bytes of the file, or pages by the engine.
+        const qint64 total = QFileInfo(db.path()).size();
+        const qint64 piece = bytesAreWhole(db.handle()) ? qint64(kPieceBytes) : qint64(kPiecePages) * pageSize(db.handle());
+        goOn = [&, total, piece] {
+            done = std::min(done + piece, total);
+            return progress(done, total);
+        };
+    }
+    writeCopy(db.handle(), target, goOn);
 }
 
 QList<Copy> list(const QString& databasePath)

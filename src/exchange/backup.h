@@ -97,8 +97,12 @@ QString daily(Database& db, const QDateTime& now = QDateTime::currentDateTime())
 void setDailyCopyPace(std::function<void(const std::atomic<bool>& stopping)> pace);
 
 // A copy of db to target, a file the user picked: any file there is replaced only once
-// the copy is complete.
-void backUpTo(Database& db, const QString& target);
+// the copy is complete. progress is called after each piece of the file's bytes (in a
+// write-ahead log mode, between pieces of the engine's page copy) with about the bytes
+// copied and the file's size; false stops the copy, which then throws 20700 and leaves
+// target as it was.
+using CopyProgress = std::function<bool(qint64 done, qint64 total)>;
+void backUpTo(Database& db, const QString& target, const CopyProgress& progress = {});
 
 // The copies of databasePath, newest first (a name that does not parse is no copy).
 QList<Copy> list(const QString& databasePath);

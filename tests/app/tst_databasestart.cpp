@@ -4,6 +4,7 @@
 #include "app/frmrestore.h"
 #include "app/frmsplash.h"
 #include "app/windows.h"
+#include "cancelonshow.h"
 #include "common/appstate.h"
 #include "common/datanavigator.h"
 #include "data/schema.h"
@@ -402,6 +403,26 @@ private slots:
         count.next();
         QCOMPARE(count.value(0).toInt(), 14);
         copy->close();
+    }
+
+    // Cancel on the progress bar leaves the file that was there and no part of the copy.
+    void backUpNowCancelledLeavesTheFile()
+    {
+        start();
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("safe.mdb"));
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the copy before");
+        earlier.close();
+        m_main->setBackupFileChooser([&](QWidget*, const QString&) { return target; });
+        CancelOnShow cancel(QStringLiteral("prgBackUp"));
+        m_main->findChild<QAction*>(QStringLiteral("mnuBackUp"))->trigger();
+        QVERIFY(cancel.pressed);
+        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("The backup was cancelled; no file was written.")});
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("the copy before"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("safe.mdb")});
     }
 
     // The file dialog adds the database's ending to a name typed without one.

@@ -54,6 +54,7 @@ private slots:
     void stoppedCopiesAreRemoved();
     void copyHoldsWhatTheWriteAheadLogHolds_data();
     void copyHoldsWhatTheWriteAheadLogHolds();
+    void progressReachesTheEndOrStops();
     void restoreRoundTrip();
     void restoreRefusesAFileThatIsNotSorvis();
     void damagedFileIsReplacedAndKeptAside_data();
@@ -271,6 +272,30 @@ void TstBackup::copyHoldsWhatTheWriteAheadLogHolds()
     else
         Backups::backUpTo(app.db(), target);
     QCOMPARE(sightingsIn(target), sightings + 1);
+}
+
+void TstBackup::progressReachesTheEndOrStops()
+{
+    TestAppFolder app;
+    const int sightings = app.count(QStringLiteral("SELECT count(*) FROM Sightings"));
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("mine.mdb"));
+    QList<qint64> done;
+    qint64 size = 0;
+    Backups::backUpTo(app.db(), target, [&](qint64 bytes, qint64 total) {
+        done << bytes;
+        size = total;
+        return true;
+    });
+    QVERIFY(!done.isEmpty());
+    QCOMPARE(size, QFileInfo(app.databasePath()).size());
+    QCOMPARE(done.last(), size);
+    QCOMPARE(sightingsIn(target), sightings);
+
+    app.exec(QStringLiteral("DELETE FROM Sightings"));
+    QCOMPARE(errorOf([&] { Backups::backUpTo(app.db(), target, [](qint64, qint64) { return false; }); }), int(ErrBackup));
+    QCOMPARE(sightingsIn(target), sightings);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("mine.mdb")});
 }
 
 void TstBackup::restoreRoundTrip()

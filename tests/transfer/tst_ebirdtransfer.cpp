@@ -13,6 +13,8 @@
 #include "transfer/frmimportplan.h"
 #include "transfertesting.h"
 
+#include "cancelonshow.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -24,27 +26,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-// Presses Cancel on the progress dialog named name the moment it shows.
-class CancelOnShow : public QObject {
-public:
-    explicit CancelOnShow(const QString& name) : m_name(name) { qApp->installEventFilter(this); }
-    bool pressed = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* dialog = qobject_cast<QProgressDialog*>(watched);
-        if (!pressed && event->type() == QEvent::Show && dialog && dialog->objectName() == m_name) {
-            pressed = true;
-            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
-        }
-        return false;
-    }
-
-private:
-    QString m_name;
-};
 
 class TestEbirdTransfer : public QObject {
     Q_OBJECT
