@@ -1,6 +1,7 @@
 // Long work on the whole file, as its command runs it once the file is chosen: a copy by
 // Back Up Now, the eBird export of every sighting, the sighting report of every sighting
-// (its rows selected and ordered) and that report written as CSV.
+// (its rows selected and ordered) and that report written as CSV; each with the progress
+// its window shows (a bar that is never stopped here).
 #include "benchcontext.h"
 #include "measures.h"
 
@@ -14,13 +15,14 @@
 
 void benchLongWork(BenchContext& ctx)
 {
+    const auto goOn = [](auto, auto) { return true; };
     const QString target = ctx.folder + QStringLiteral("long-copy.mdb");
-    ctx.recordMs(QStringLiteral("long.backup"), ctx.medianMs([&] { Backups::backUpTo(*ctx.db, target); }));
+    ctx.recordMs(QStringLiteral("long.backup"), ctx.medianMs([&] { Backups::backUpTo(*ctx.db, target, goOn); }));
     QFile::remove(target);
 
     const QString csv = ctx.folder + QStringLiteral("long-export.csv");
     int rows = 0;
-    const double ebird = ctx.medianMs([&] { rows = exportEbirdRecords(*ctx.db, csv).written; });
+    const double ebird = ctx.medianMs([&] { rows = exportEbirdRecords(*ctx.db, csv, std::nullopt, goOn).written; });
     ctx.recordMs(QStringLiteral("long.ebird"), ebird, QStringLiteral("= %1 rows/s").arg(qRound(rows / (ebird / 1000.0))));
     QFile::remove(csv);
 
@@ -30,7 +32,7 @@ void benchLongWork(BenchContext& ctx)
     std::shared_ptr<ReportData> data;
     const double prepare = ctx.medianMs([&] { data = prepareReport(settings); });
     ctx.recordMs(QStringLiteral("long.report"), prepare, QStringLiteral("[%1 rows]").arg(data->rowCount()));
-    const double written = ctx.medianMs([&] { writeReportCsv(*data, csv); });
+    const double written = ctx.medianMs([&] { writeReportCsv(*data, csv, CsvBom::Write, goOn); });
     ctx.recordMs(QStringLiteral("long.csv"), written,
                  QStringLiteral("= %1 rows/s").arg(qRound(data->rowCount() / (written / 1000.0))));
     QFile::remove(csv);
