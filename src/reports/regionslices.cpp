@@ -76,16 +76,18 @@ std::vector<Region> distinctRegions(Database& db, const RegionSummary& summary)
 }
 
 // Each region's estimated work: its sightings, counted in a sample of evenly spaced keys,
-// and its groups, which grow with its sightings up to one per bird.
-void weighRegions(Database& db, const ReportQuery& q, std::vector<Region>& regions)
+// and its groups, which grow with its sightings up to one per bird. Returns the number of
+// regions the sample met.
+int weighRegions(Database& db, const ReportQuery& q, std::vector<Region>& regions)
 {
     // Each aggregate on its own, so that each is one seek.
     Statement range(db, QStringLiteral("SELECT (SELECT MIN(Sighting_ID) FROM Sightings), (SELECT MAX(Sighting_ID) FROM Sightings), "
                                        "(SELECT COUNT(*) FROM RegionData)"));
     if (!range.next() || range.value(0).isNull())
-        return;
+        return 0;
     const qlonglong low = range.value(0).toLongLong();
-    const qlonglong step = std::max<qlonglong>(1, (range.value(1).toLongLong() - low + 1) / kSamples);
+    // Rounded up, so that the samples reach the last key.
+    const qlonglong step = std::max<qlonglong>(1, (range.value(1).toLongLong() - low + kSamples) / kSamples);
     const double birds = std::max(1.0, range.value(2).toDouble());
 
     QHash<QString, size_t> index;
@@ -102,11 +104,16 @@ void weighRegions(Database& db, const ReportQuery& q, std::vector<Region>& regio
         if (at != index.constEnd())
             sampled[*at] += 1;
     }
+    // A region the sample missed has fewer sightings than a step, or none the condition
+    // keeps, as most have when there is one.
+    const double missed = q.region->condition.isEmpty() ? 0.5 : 0;
+    int met = 0;
     for (size_t i = 0; i < regions.size(); ++i) {
-        // A region the sample missed has fewer sightings than a step.
-        const double sightings = std::max(sampled[i], 0.5) * double(step);
+        met += sampled[i] > 0 ? 1 : 0;
+        const double sightings = std::max(sampled[i], missed) * double(step);
         regions[i].cost = sightings + kGroupWeight * std::min(sightings, birds);
     }
+    return met;
 }
 
 // The regions (indexes into regions) that keep the report's order when read in the
@@ -268,7 +275,9 @@ std::optional<ColumnValues> readRegionSlices(Database& db, const ReportQuery& q,
     std::vector<Region> regions = distinctRegions(db, q.region->summary);
     if (regions.size() < 2)
         return std::nullopt;
-    weighRegions(db, q, regions);
+    // One region met: a summary of little more than one region, which no cut shortens.
+    if (weighRegions(db, q, regions) < 2)
+        return std::nullopt;
     double total = 0;
     for (const Region& r : regions)
         total += r.cost;

@@ -148,9 +148,9 @@ void TestRegionSqlSlices::slicesGiveViewRows_data()
     QTest::newRow("countries from D, seen more than once")
         << "Summary4" << "\"Sightings\".\"Country\" >= ?" << "\"Summary4\".\"Country\" >= ?" << QVariantList{QStringLiteral("d")}
         << "\"Summary4\".\"Sightings\" > ?" << QVariantList{1} << true << true;
-    QTest::newRow("one country in another spelling")
+    QTest::newRow("one country in another spelling: at once")
         << "Summary4" << "\"Sightings\".\"Country\" = ?" << "\"Summary4\".\"Country\" = ?" << QVariantList{QStringLiteral("usa")}
-        << QString() << QVariantList() << true << true;
+        << QString() << QVariantList() << true << false;
     QTest::newRow("every district") << "Summary6" << QString() << QString() << QVariantList() << QString() << QVariantList()
                                     << true << true;
     // "Åland" and "åland" are two regions to the index and one place in the order.
