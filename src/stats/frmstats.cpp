@@ -495,9 +495,9 @@ void FrmStats::buildWhereChart()
     chart->addSeries(series);
     chart->legend()->hide();
     auto* y = new QBarCategoryAxis;
-    // The axis takes the room its names need; by default it would cut them to "..."
-    // whenever the chart is small.
-    y->setTruncateLabels(false);
+    // Where even a shortened name is too wide for a narrow chart, the axis shortens it
+    // more: without that it would run off the chart's left edge.
+    y->setTruncateLabels(true);
     auto* x = new QValueAxis;
     x->setLabelFormat(QStringLiteral("%d"));
     x->setTitleText(QStringLiteral("Species"));

@@ -218,6 +218,14 @@ void TestFrmStats::longPlaceNamesStayOnTheChart()
         QVERIFY2(metrics.horizontalAdvance(label) < chart->plotArea().left(),
                  qPrintable(QStringLiteral("%1 beside a plot from %2").arg(label).arg(chart->plotArea().left())));
     QVERIFY2(chart->plotArea().width() > chart->size().width() / 2, qPrintable(QString::number(chart->plotArea().width())));
+
+    // In the narrowest window no label runs off the chart's left edge: no ink there.
+    m_window->resize(m_window->minimumSizeHint());
+    QTRY_VERIFY(view->width() < 600);
+    const QImage shot = view->grab().toImage();
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < shot.height(); ++y)
+            QVERIFY2(shot.pixelColor(x, y).lightness() > 160, qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
 }
 
 void TestFrmStats::growthDatesReadDifferently_data()
