@@ -15,6 +15,8 @@
 
 namespace {
 
+// With no main window drawn by then (a start-up message waiting for the user, a splash
+// still shown), the copy begins anyway.
 constexpr int kLatestBeginMs = 1000;
 
 QString failureText(const QString& databasePath, const QString& why)
