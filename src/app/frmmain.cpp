@@ -442,8 +442,7 @@ void FrmMain::restoreFromBackup()
     const std::shared_ptr<Database> db = appState().appDatabase && appState().appDatabase->isOpen() ? appState().appDatabase : nullptr;
     const QString path = db ? db->path() : appState().paths.databaseFile();
     if (db && db->isReadOnly()) {
-        showInformation(title, QStringLiteral("'%1' is open read-only here: another Sorvi writes it. Restore it from that Sorvi.")
-                                   .arg(QDir::toNativeSeparators(path)), this);
+        showInformation(title, readOnlyRefusal(QStringLiteral("Restore it from that Sorvi.")), this);
         return;
     }
     // Today's copy belongs in the list, and its tidying of old copies must not meet the restore.

@@ -126,22 +126,33 @@ private slots:
                                                 : QStringList());
     }
 
-    // Another Sorvi writes the file: neither an import nor an undo starts here.
+    // Another Sorvi writes the file, or the file itself is read-only: neither an import nor
+    // an undo starts here, and the message gives the right reason.
     void readOnlyDatabaseIsNotChanged_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::newRow("import") << "mnuImportEbird";
-        QTest::newRow("undo") << "mnuUndoImport";
+        QTest::addColumn<bool>("fileReadOnly");
+        QTest::addColumn<QString>("says");
+        const QString held = QStringLiteral("is open read-only here: another Sorvi writes it. Use that Sorvi.");
+        const QString marked = QStringLiteral("is read-only: a backup, say, or a file on a read-only share. Nothing in it");
+        QTest::newRow("import, another Sorvi") << "mnuImportEbird" << false << held;
+        QTest::newRow("undo, another Sorvi") << "mnuUndoImport" << false << held;
+        QTest::newRow("import, read-only file") << "mnuImportEbird" << true << marked;
+        QTest::newRow("undo, read-only file") << "mnuUndoImport" << true << marked;
     }
     void readOnlyDatabaseIsNotChanged()
     {
         QFETCH(QString, action);
+        QFETCH(bool, fileReadOnly);
+        QFETCH(QString, says);
         answerPlan("cmdImport");
         trigger("mnuImportEbird");
         const int before = sightings();
         const qsizetype backups = Backups::list(m_folder->databasePath()).size();
         const QString path = m_folder->databasePath();
         m_folder->db().close();
+        if (fileReadOnly)
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
         m_prompts->clear();
         // Whatever would ask for a go-ahead here is sent away: the refusal comes first.
@@ -151,8 +162,7 @@ private slots:
         });
         trigger(action.toLatin1().constData());
         QCOMPARE(m_prompts->prompts.size(), 1);
-        QVERIFY2(m_prompts->prompts[0].text.contains(QStringLiteral("is open read-only here")),
-                 qPrintable(m_prompts->prompts[0].text));
+        QVERIFY2(m_prompts->prompts[0].text.contains(says), qPrintable(m_prompts->prompts[0].text));
         QCOMPARE(sightings(), before);
         QCOMPARE(Backups::list(path).size(), backups);
     }
