@@ -81,6 +81,7 @@ void FrmName::buildControls()
     cmdAdd = namedButton(QStringLiteral("cmdAdd"), QStringLiteral("&Add"), this);
     cmdDelete = namedButton(QStringLiteral("cmdDelete"), QStringLiteral("&Delete"), this);
     cmdRestore = namedButton(QStringLiteral("cmdRestore"), QStringLiteral("&Restore"), this);
+    setRestoreButton(cmdRestore);
     cmdUpdate = namedButton(QStringLiteral("cmdUpdate"), QStringLiteral("&Update"), this);
     cmdFind = namedButton(QStringLiteral("cmdFind"), QStringLiteral("&Find"), this);
     cmdClose = namedButton(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);

@@ -150,6 +150,7 @@ void FrmRegionList::buildControls()
     cmdAdd = namedButton(QStringLiteral("cmdAdd"), QStringLiteral("Add"), this);
     cmdDelete = namedButton(QStringLiteral("cmdDelete"), QStringLiteral("&Delete"), this);
     cmdRestore = namedButton(QStringLiteral("cmdRestore"), QStringLiteral("&Restore"), this);
+    setRestoreButton(cmdRestore);
     cmdUpdate = namedButton(QStringLiteral("cmdUpdate"), QStringLiteral("&Update"), this);
     cmdClose = namedButton(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
     cmdUpdate->setDefault(true);

@@ -6,7 +6,9 @@
 #include "data/boundview.h"
 #include "data/errors.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 
 ListEntryWindow::ListEntryWindow(QWidget* parent) : QWidget(parent), Data1(new BoundView(this))
 {
@@ -52,7 +54,14 @@ Database& ListEntryWindow::viewDatabase() const
 
 bool ListEntryWindow::leavesField(const QEvent* event) const
 {
-    return leavesControl(event) && !m_checking && !m_closed;
+    if (!leavesControl(event) || m_checking || m_closed)
+        return false;
+    // Pressing Restore, by mouse or access key, takes the focus first; the focus has moved
+    // on already when the field hears it leave. Tabbing past it still leaves the field.
+    const auto reason = static_cast<const QFocusEvent*>(event)->reason();
+    const bool pressesRestore = m_restoreButton && QApplication::focusWidget() == m_restoreButton
+                                && (reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason);
+    return !pressesRestore;
 }
 
 void ListEntryWindow::saveCurrentRow()

@@ -32,8 +32,11 @@ protected:
     Database& viewDatabase() const;
     // True when event is the focus leaving a field for another control of this window
     // (not a message box or another window taking it), while no check runs and the
-    // window is not closed.
+    // window is not closed. Pressing the Restore button is no leaving: it is the way out
+    // of an edit the check would refuse.
     bool leavesField(const QEvent* event) const;
+    // The window's Restore button (not owned); call once, from the constructor.
+    void setRestoreButton(QWidget* button) { m_restoreButton = button; }
     // Writes the current row: its pending edit, or an edit of its own. Throws SorviError.
     void saveCurrentRow();
     // Deletes the current row; the next one becomes current, or the new last one when
@@ -45,4 +48,5 @@ protected:
 
 private:
     bool m_closed = false;
+    QWidget* m_restoreButton = nullptr;
 };

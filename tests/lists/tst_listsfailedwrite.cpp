@@ -35,6 +35,8 @@ private slots:
     void readOnlyFileTakesNoEdit();
     void gridClickAfterAFailedFieldCheckStaysOnTheRow_data();
     void gridClickAfterAFailedFieldCheckStaysOnTheRow();
+    void restoreMendsAFieldItsCheckWouldRefuse_data();
+    void restoreMendsAFieldItsCheckWouldRefuse();
 };
 
 void TestListsFailedWrite::closeKeepsEditThatCannotBeWritten_data()
@@ -178,6 +180,47 @@ void TestListsFailedWrite::gridClickAfterAFailedFieldCheckStaysOnTheRow()
     QCOMPARE(grid->selectionModel()->selectedRows().constFirst().row(), row);
     QCOMPARE(box->text(), typed);
     QCOMPARE(app.column(rows), before);
+}
+
+void TestListsFailedWrite::restoreMendsAFieldItsCheckWouldRefuse_data()
+{
+    gridClickAfterAFailedFieldCheckStaysOnTheRow_data();
+}
+
+// Restore is the way out of a field its check refuses: going to it, by mouse or by its
+// access key, is no leaving of the field that asks for a mend first.
+void TestListsFailedWrite::restoreMendsAFieldItsCheckWouldRefuse()
+{
+    QFETCH(int, list);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    TestAppFolder app;
+    RecordingPrompter prompter;
+    std::unique_ptr<QWidget> window(openList(list));
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto* box = window->findChild<QLineEdit*>(field);
+    auto* restore = window->findChild<QPushButton*>(QStringLiteral("cmdRestore"));
+    QVERIFY(box && restore);
+    const QString stored = box->text();
+    for (bool byMouse : {true, false}) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        if (typed.isEmpty())
+            QTest::keyClick(box, Qt::Key_Delete);
+        if (byMouse) {
+            QTest::mouseClick(restore, Qt::LeftButton);
+        } else {
+            // What an access key does to a button: the focus, then the click.
+            restore->setFocus(Qt::ShortcutFocusReason);
+            restore->click();
+        }
+        QTest::qWait(20);
+        QVERIFY2(prompter.prompts.isEmpty(), qPrintable(prompter.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(box->text(), stored);
+    }
 }
 
 QTEST_MAIN(TestListsFailedWrite)
