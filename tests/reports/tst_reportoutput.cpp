@@ -124,6 +124,7 @@ private slots:
     void initTestCase();
     void pdfPageCount();
     void pagesSplitCleanly();
+    void marginsLeaveRoomForTheReport();
     void printsAPageRange();
     void exportPaintsAsPrinted();
     void paintsIntoAnImage();
@@ -195,6 +196,27 @@ void TestReportOutput::pagesSplitCleanly()
         for (int page = 0; page < layout.pageCount(); ++page)
             layout.paintPage(p, page, QRectF(image.rect()));
     }
+}
+
+// Margins as wide as the sheet (a slip in Page Setup) still leave the report its room, and
+// margins that leave it room are kept as chosen.
+void TestReportOutput::marginsLeaveRoomForTheReport()
+{
+    TestAppFolder app;
+    app.exec(QStringLiteral("UPDATE Sightings SET Mark = 'T'"));
+    const auto report = worldList(app);
+    const QSizeF a4(595, 842);
+    const ReportLayout wide(report, a4, QMarginsF(400, 500, 400, 500));
+    QVERIFY(wide.margins().left() + wide.margins().right() <= a4.width() - 144);
+    QVERIFY(wide.margins().top() + wide.margins().bottom() <= a4.height() - 144);
+    QCOMPARE(wide.margins().left(), wide.margins().right());
+    QVERIFY(wide.pageCount() >= 1);
+    QImage image(595, 842, QImage::Format_RGB32);
+    QPainter p(&image);
+    for (int page = 0; page < wide.pageCount(); ++page)
+        wide.paintPage(p, page, QRectF(image.rect()));
+    const QMarginsF chosen(10, 20, 30, 40);
+    QCOMPARE(ReportLayout(report, a4, chosen).margins(), chosen);
 }
 
 // The preview prints through the same painter; a printer takes a range of pages.
