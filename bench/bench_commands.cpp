@@ -1,5 +1,6 @@
-// The sighting window's commands after it opened: Find Record and filters sorted by two
-// fields, each timed from the click to the row shown.
+// The sighting window's commands after it opened: Find Record, filters sorted by two
+// fields or picking a large country, and a statistics bar's sightings, each timed from the
+// click to the row shown.
 #include "benchcontext.h"
 #include "measures.h"
 
@@ -12,6 +13,7 @@
 #include "sightings/filterbuilder.h"
 #include "sightings/findrecord.h"
 #include "sightings/frmsight.h"
+#include "stats/statistics.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -112,6 +114,20 @@ void benchSightingCommands(BenchContext& ctx)
                conditions({{"", "Country", "=", "USA"}, {"AND", "Date", ">=", "01/01/2020"}}, {"Site", "Date"}));
     timeFilter(QStringLiteral("cmd.filter.sortname"), conditions({}, {"Name", "Date"}));
     timeFilter(QStringLiteral("cmd.filter.sortcountry"), conditions({}, {"Country", "Site"}));
+    const auto timeDrill = [&](const QString& key, const std::function<Drill()>& drill) {
+        const double ms = ctx.medianMs(
+            [&] {
+                state.sightingQuery = drillQuery(kBaseQuery, drill());
+                w->sight->showSightingQuery();
+                QCoreApplication::processEvents();
+            },
+            fresh);
+        ctx.recordMs(key, ms, w->counter());
+    };
+    // A country with two sightings in five: the engine reads them by the Country index and
+    // sorts them by date before the last one shows.
+    timeDrill(QStringLiteral("cmd.drill.usa"), [] { return placeDrill(StatsRegion(), QStringLiteral("Country"), QStringLiteral("USA")); });
+    timeFilter(QStringLiteral("cmd.filter.usa"), conditions({{"", "Country", "=", "USA"}}, {"Date"}));
     w.reset();
     state.sightingQuery = SqlQuery(kBaseQuery + kDefaultOrder);
 }
