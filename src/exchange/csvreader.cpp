@@ -86,8 +86,8 @@ void readCsvRecords(QStringView text, const QString& fileName, const CsvVisitor&
         if (i < n && c[i] == u'\n')
             ++i;
         ++line;
-        // A line with nothing on it is no record.
-        if (!(fields.size() == 1 && fields.front().isEmpty()))
+        // A line with nothing on it, or only blanks, is no record.
+        if (!(fields.size() == 1 && fields.front().trimmed().isEmpty()))
             visit(recordLine, fields);
     }
 }

@@ -20,7 +20,8 @@ using CsvVisitor = std::function<void(int line, const QList<QStringView>& fields
 void readCsvRecords(QStringView text, const QString& fileName, const CsvVisitor& visit);
 
 // Splits CSV text (RFC 4180: commas, fields in double quotes holding commas, line breaks
-// and doubled quotes; CRLF or LF) into records. Empty lines are left out. Throws
+// and doubled quotes; CRLF or LF) into records. Empty lines, and lines of nothing but
+// spaces or tabs, are left out. Throws
 // ExchangeError naming fileName and the line when a quoted field is never closed.
 QList<CsvRecord> parseCsv(const QString& text, const QString& fileName);
 

@@ -57,7 +57,7 @@ int birdOf(const TestAppFolder& f, const char* scientificName)
 
 // The older download: 21 columns, month-first dates, "Species Comments"; with a byte-order
 // mark, CRLF line ends, a quoted comment holding commas, doubled quotes and a line break,
-// the same row twice, and a name no list knows.
+// the same row twice, a name no list knows, and blank lines at the end as an editor leaves them.
 const QByteArray kOlderDownload =
     "\xEF\xBB\xBF"
     "Submission ID,Common Name,Scientific Name,Taxonomic Order,Count,State/Province,County,Location,"
@@ -70,7 +70,8 @@ const QByteArray kOlderDownload =
     "S1000001,Blue Jay,Cyanocitta cristata,29000,X,US-NY,Kings,Prospect Park,40.66,-73.97,"
     "04-02-2011,07:30 AM,eBird - Traveling Count,60,1,2.5,,1,,,\"cold, windy\"\r\n"
     "S1000002,Mystery Bird,Ignotus ignotus,1,1,US-NY,,Green-Wood,,,05-01-2012,,Incidental,,0,,,1,,,\r\n"
-    "S1000003,Mystery Bird,Ignotus ignotus,1,2,US-NY,,Green-Wood,,,05-02-2012,,Incidental,,0,,,1,,,\r\n";
+    "S1000003,Mystery Bird,Ignotus ignotus,1,2,US-NY,,Green-Wood,,,05-02-2012,,Incidental,,0,,,1,,,\r\n"
+    "\r\n   \r\n\t\r\n";
 
 } // namespace
 
