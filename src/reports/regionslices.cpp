@@ -23,8 +23,9 @@ constexpr qlonglong kSamples = 1024;
 constexpr double kGroupWeight = 8;
 // Beyond this many regions the cuts are not looked for.
 constexpr int kMaxRegions = 20000;
-// More slices than this gained nothing on a loaded machine of 15 cores.
-constexpr int kMostSlices = 8;
+// On 15 cores under a load of 11-14, 12 slices read the World summary a little faster
+// than 8 (8 than 6, 6 than 4).
+constexpr int kMostSlices = 12;
 // Regions that sort elsewhere than the index puts them each take a slice of their own;
 // with more than this the summary is read at once.
 constexpr int kMaxApart = 8;
@@ -294,7 +295,12 @@ std::optional<ColumnValues> readRegionSlices(Database& db, const ReportQuery& q,
 
     std::vector<ColumnValues> parts(size_t(slices.size()));
     try {
-        scanInSlices(db.path(), slices, [&parts](int slice, const ScanRow& row) { parts[size_t(slice)].appendRow(row.handle()); });
+        // Copied pages: each slice looks up first sightings all over the table, which mapped
+        // would count once per slice in the program's memory (2 GB for the World summary
+        // of 10^6 sightings, against 180 MB), and mapped read no faster.
+        scanInSlices(
+            db.path(), slices, [&parts](int slice, const ScanRow& row) { parts[size_t(slice)].appendRow(row.handle()); },
+            ScanPages::Copied);
         for (ColumnValues& part : parts)
             part.finishReading();
     } catch (const SorviError&) {

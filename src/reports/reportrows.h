@@ -45,7 +45,7 @@ struct ReportQuery {
 
 // How a long region summary is cut: a slice of its own for each sliceCost of estimated
 // work (a unit is about one sighting's walk), in at most maxSlices slices besides those
-// of the regions that sort apart; maxSlices 0: one per core, up to 8.
+// of the regions that sort apart; maxSlices 0: one per core, up to 12.
 struct RegionSlicing {
     double sliceCost = 60000;
     int maxSlices = 0;
