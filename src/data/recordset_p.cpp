@@ -39,7 +39,6 @@ std::optional<QDate> asDate(const QVariant& v)
     return parseDateText(v.toString());
 }
 
-// Compares as the engine does: dates as dates, numbers as numbers, text without case.
 // A statement's closing ORDER BY of plain columns; its first group holds the terms.
 const QRegularExpression& trailingOrder()
 {
@@ -49,6 +48,7 @@ const QRegularExpression& trailingOrder()
     return order;
 }
 
+// Compares as the engine does: dates as dates, numbers as numbers, text without case.
 std::optional<int> compareValues(const QVariant& a, const QVariant& b)
 {
     if (a.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDate) {
