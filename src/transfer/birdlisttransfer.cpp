@@ -29,6 +29,9 @@ BirdListTransfer::BirdListTransfer(WindowsClosedRunner runClosed, QObject* paren
 
 void BirdListTransfer::updateBirdList(QWidget* parent)
 {
+    // Refused before a file is chosen, not after.
+    if (refusedAsReadOnly(kTitle, parent))
+        return;
     const QString path = chooseFile(FileChoice::Open, kTitle, tr("AviList CSV files (*.csv);;All files (*)"), parent);
     if (!path.isEmpty())
         updateFrom(path, parent);

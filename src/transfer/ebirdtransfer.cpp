@@ -77,6 +77,9 @@ std::optional<SqlQuery> filteredSightingIds(const SqlQuery& sightingQuery)
 
 void EbirdTransfer::importEbird(QWidget* parent)
 {
+    // Refused before a file is chosen, not after.
+    if (refusedAsReadOnly(kImportTitle, parent))
+        return;
     const QString path = chooseFile(FileChoice::Open, kImportTitle, kCsvFilter, parent);
     if (!path.isEmpty())
         importFile(path, parent);

@@ -78,6 +78,9 @@ OldDatabaseTransfer::OldDatabaseTransfer(WindowsClosedRunner runClosed, QObject*
 
 void OldDatabaseTransfer::importOldDatabase(QWidget* parent)
 {
+    // Refused before a file is chosen, not after.
+    if (refusedAsReadOnly(kTitle, parent))
+        return;
     const QString path = chooseFile(FileChoice::Open, kTitle,
                                     tr("Access databases (*.mdb *.accdb);;All files (*)"), parent);
     if (!path.isEmpty())

@@ -160,7 +160,14 @@ private slots:
             if (QWidget* asking = QApplication::activeModalWidget())
                 asking->close();
         });
+        // The refusal comes before a file is asked for.
+        bool asked = false;
+        setFileChooser([&asked](FileChoice, const QString&, const QString&, QWidget*) {
+            asked = true;
+            return QString();
+        });
         trigger(action.toLatin1().constData());
+        QVERIFY(!asked);
         QCOMPARE(m_prompts->prompts.size(), 1);
         QVERIFY2(m_prompts->prompts[0].text.contains(says), qPrintable(m_prompts->prompts[0].text));
         QCOMPARE(sightings(), before);

@@ -226,7 +226,14 @@ private slots:
         const QString path = m_folder->databasePath();
         m_folder->db().close();
         appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+        // The refusal comes before a file is asked for.
+        bool asked = false;
+        setFileChooser([&asked](FileChoice, const QString&, const QString&, QWidget*) {
+            asked = true;
+            return QString();
+        });
         m_main->findChild<QAction*>(action)->trigger();
+        QVERIFY(!asked);
         QCOMPARE(m_prompts->prompts.size(), 1);
         QVERIFY2(m_prompts->prompts[0].text.contains(QStringLiteral("is open read-only here")),
                  qPrintable(m_prompts->prompts[0].text));
