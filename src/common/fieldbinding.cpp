@@ -86,10 +86,14 @@ void bindComboBox(BoundView& view, const QString& column, QComboBox* combo)
                     [guard, limit](const QString& text) {
                         if (!guard)
                             return;
-                        if (QLineEdit* edit = guard->lineEdit())
+                        if (QLineEdit* edit = guard->lineEdit()) {
+                            // An arrow key or the wheel goes on from the entry shown, not
+                            // from the one chosen last (-1 when the text is no entry).
+                            guard->setCurrentIndex(guard->findText(text, Qt::MatchExactly));
                             showWhole(edit, limit, text);
-                        else
+                        } else {
                             guard->setEditText(text);
+                        }
                     },
                     false});
 }

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -264,8 +265,10 @@ void FrmSight::bindFields()
     for (QWidget* field : std::initializer_list<QWidget*>{txtDate, cmbType, cmbSite, cmbCounty,
                                                           cmbState, cmbCountry, txtNote}) {
         field->installEventFilter(this);
-        if (auto* combo = qobject_cast<QComboBox*>(field))
+        if (auto* combo = qobject_cast<QComboBox*>(field)) {
             combo->lineEdit()->installEventFilter(this);
+            connect(combo, &QComboBox::activated, this, [this, combo] { makeChoiceUndoable(combo); });
+        }
     }
     installFieldEntrySelection(txtDate);
     installFieldEntrySelection(txtNote);
@@ -733,6 +736,20 @@ void FrmSight::recallFieldText(Field field, const QString& text)
     edit->insert(text);
 }
 
+void FrmSight::makeChoiceUndoable(QComboBox* combo)
+{
+    // The list put its entry in with setText, which keeps no undo step: put it in again
+    // over the text it replaced, as typing would.
+    QLineEdit* edit = combo->lineEdit();
+    const QString chosen = edit->text();
+    if (chosen == m_textBeforeChoice)
+        return;
+    const QSignalBlocker quiet(combo);
+    edit->setText(m_textBeforeChoice);
+    edit->selectAll();
+    edit->insert(chosen);
+}
+
 int FrmSight::fieldOf(QObject* watched) const
 {
     const std::array<QObject*, FieldCount> fields{txtDate, cmbType, cmbSite, cmbCounty,
@@ -747,8 +764,11 @@ int FrmSight::fieldOf(QObject* watched) const
 
 bool FrmSight::eventFilter(QObject* watched, QEvent* event)
 {
-    if (readOnlyFile() && picksFromList(watched, event))
-        return true;
+    if (picksFromList(watched, event)) {
+        if (readOnlyFile())
+            return true;
+        m_textBeforeChoice = fieldText(Field(fieldOf(watched)));
+    }
     if (event->type() == QEvent::FocusOut && fieldOf(watched) >= 0) {
         // The field the chooser gets the keyboard back into; a pick list's edit box
         // stands for its list.

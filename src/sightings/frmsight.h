@@ -114,6 +114,9 @@ private:
     // True for an event by which the user would change a pick list's choice (keys,
     // wheel, the list's button): a file opened read-only takes no edit, not even that.
     bool picksFromList(QObject* watched, QEvent* event) const;
+    // After the user chose another entry of combo: the choice made an edit that Ctrl+Z
+    // takes back, as typing is.
+    void makeChoiceUndoable(QComboBox* combo);
     // True while a press of the right button moves the focus out of this window's controls.
     bool rightClickOutsideFields() const;
     // True when pos (in the window) is the free area, Frame1 or a caption: not over a
@@ -151,4 +154,5 @@ private:
     QPointer<QWidget> m_lastField;
     bool m_finished = false;
     bool m_dateCheckQueued = false;
+    QString m_textBeforeChoice;   // a pick list's text when a key, wheel or click began a choice
 };

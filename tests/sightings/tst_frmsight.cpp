@@ -53,6 +53,8 @@ private slots:
     void ditto_data();
     void ditto();
     void dittoBeforeAnySightingWasLeft();
+    void listChoiceIsUndone_data();
+    void listChoiceIsUndone();
     void dateCheck_data();
     void dateCheck();
     void badDateAndAFailedWriteSayItOnce_data();
@@ -325,6 +327,45 @@ void TestFrmSight::ditto()
     // Ctrl+Z takes a recall pressed by mistake back, as it takes back typing.
     QTest::keyClick(field(name), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(fieldText(name), before);
+}
+
+void TestFrmSight::listChoiceIsUndone_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("key");   // 0: the mouse wheel
+    QTest::newRow("site, Down") << "cmbSite" << int(Qt::Key_Down);
+    QTest::newRow("county, Up") << "cmbCounty" << int(Qt::Key_Up);
+    QTest::newRow("country, wheel") << "cmbCountry" << 0;
+    QTest::newRow("type, Down") << "cmbType" << int(Qt::Key_Down);
+}
+
+// An arrow key or the wheel over a pick list chooses another entry; Ctrl+Z takes the
+// choice back, as it takes back typing, and the edit can be written as any other.
+void TestFrmSight::listChoiceIsUndone()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    open();
+    auto* combo = child<QComboBox>(name);
+    combo->setFocus();
+    QTRY_VERIFY(combo->lineEdit()->hasFocus());
+    const QString before = combo->currentText();
+    if (key) {
+        QTest::keyClick(combo, Qt::Key(key));
+    } else {
+        QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo, &wheel);
+    }
+    const QString chosen = combo->currentText();
+    QVERIFY2(chosen != before, qPrintable(chosen));
+    QVERIFY(m_window->view().fieldsChanged());
+
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(combo->currentText(), before);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(combo->currentText(), chosen);
+    QVERIFY(m_prompter->prompts.isEmpty());
 }
 
 void TestFrmSight::dittoBeforeAnySightingWasLeft()
