@@ -40,6 +40,12 @@ QToolButton* toolButton(const QString& text, const QString& name, QWidget* paren
     return b;
 }
 
+// "1 row", "2 rows": no translation is loaded to make "%n row(s)" read so.
+QString counted(int count, const QString& one, const QString& many)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
 // What Page Setup chose, kept for the previews that follow while the program runs: the
 // paper and its margins for every report, the orientation for the same report.
 struct ChosenPage {
@@ -364,7 +370,7 @@ void ReportPreview::setPageLayout(const QPageLayout& page)
 
 void ReportPreview::showRowCount()
 {
-    lblStatus->setText(tr("%n row(s)", nullptr, m_report->rowCount()));
+    lblStatus->setText(counted(m_report->rowCount(), tr("row"), tr("rows")));
 }
 
 void ReportPreview::pageSetup()
@@ -416,7 +422,7 @@ void ReportPreview::exportPdf(const QString& path)
             progress.setValue(done);
             return !progress.wasCanceled();
         }, m_pageLayout);
-        lblStatus->setText(tr("%1 page(s) written to %2").arg(pages).arg(QDir::toNativeSeparators(file)));
+        lblStatus->setText(tr("%1 written to %2").arg(counted(pages, tr("page"), tr("pages")), QDir::toNativeSeparators(file)));
     } catch (const SorviError& e) {
         lblStatus->setText(e.message());
     }
@@ -438,7 +444,7 @@ void ReportPreview::exportCsv(const QString& path)
             progress.setValue(done);
             return !progress.wasCanceled();
         });
-        lblStatus->setText(tr("%1 row(s) written to %2").arg(m_report->rowCount()).arg(QDir::toNativeSeparators(file)));
+        lblStatus->setText(tr("%1 written to %2").arg(counted(m_report->rowCount(), tr("row"), tr("rows")), QDir::toNativeSeparators(file)));
     } catch (const SorviError& e) {
         lblStatus->setText(e.message());
     }

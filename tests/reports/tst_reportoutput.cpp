@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QComboBox>
@@ -129,6 +130,8 @@ private slots:
     void exportPaintsAsPrinted();
     void paintsIntoAnImage();
     void previewWindow();
+    void previewCountsInWords_data();
+    void previewCountsInWords();
     void previewKeysTurnPages();
     void previewKeysZoom_data();
     void previewKeysZoom();
@@ -279,6 +282,40 @@ void TestReportOutput::paintsIntoAnImage()
         for (int y = 36; y < 60; ++y)
             ink += image.pixelColor(x, y).lightness() < 128;
     QVERIFY(ink > 50);
+}
+
+void TestReportOutput::previewCountsInWords_data()
+{
+    QTest::addColumn<int>("birds");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("pdf");   // %1: the page count
+    QTest::newRow("one") << 1 << "1 row" << "1 row written to " << "%1 page written to ";
+    QTest::newRow("many") << 150 << "150 rows" << "150 rows written to " << "%1 pages written to ";
+}
+
+// The status line counts in words a reader expects: "1 row", "150 rows", never "row(s)".
+void TestReportOutput::previewCountsInWords()
+{
+    QFETCH(int, birds);
+    QFETCH(QString, shown);
+    QFETCH(QString, csv);
+    QFETCH(QString, pdf);
+    TestAppFolder app;
+    addMarkedBirds(app, birds);
+    ReportObject report;
+    ReportPreview* preview = showMarkedWorldList(report, app);
+    QVERIFY(preview);
+    auto* status = preview->findChild<QLabel*>(QStringLiteral("lblStatus"));
+    QCOMPARE(status->text(), shown);
+    QTemporaryDir out;
+    const QString list = out.filePath(QStringLiteral("list.csv"));
+    preview->exportCsv(list);
+    QCOMPARE(status->text(), csv + QDir::toNativeSeparators(list));
+    const QString pages = out.filePath(QStringLiteral("list.pdf"));
+    preview->exportPdf(pages);
+    QCOMPARE(status->text(), pdf.arg(preview->pageCount()) + QDir::toNativeSeparators(pages));
+    preview->close();
 }
 
 void TestReportOutput::previewWindow()
