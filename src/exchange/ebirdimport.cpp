@@ -525,10 +525,10 @@ ImportResult runEbirdImport(Database& db, const ImportPlan& plan, const ImportPr
     if (plan.sightings.isEmpty() && plan.newEntries() == 0)
         return {};
     ensureCurrentSchema(db);
-    Backups::beforeChange(db, QStringLiteral("import"));
+    ImportResult result;
+    result.backup = Backups::beforeChange(db, QStringLiteral("import"));
     const ImportCache cache(db);
     Transaction transaction(db);
-    ImportResult result;
     const int total = int(plan.sightings.size());
     // Each import's observations are one range of row numbers, given here.
     const qint64 firstObservation = nextObservationId(db);
@@ -614,9 +614,9 @@ UndoResult undoLastEbirdImport(Database& db)
         throw ExchangeError(QStringLiteral("There is no eBird import to undo."));
     const QVariantList id{last->importId};
     const QVariantList observations{last->firstObservation, last->lastObservation};
-    Backups::beforeChange(db, QStringLiteral("undo"));
-    Transaction transaction(db);
     UndoResult result;
+    result.backup = Backups::beforeChange(db, QStringLiteral("undo"));
+    Transaction transaction(db);
     result.fileName = last->fileName;
     result.sightings = Statement(db, QStringLiteral("DELETE FROM Sightings WHERE Sighting_ID IN (SELECT Sighting_ID "
                                                     "FROM EbirdObservations WHERE Observation_ID BETWEEN ?1 AND ?2)"),

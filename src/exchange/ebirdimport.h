@@ -55,6 +55,7 @@ struct ImportResult {
     qint64 importId = 0;
     int sightings = 0;
     int entries = 0;   // list entries added
+    QString backup;    // the copy made before writing
 };
 
 // Backs the database up (Backups::beforeChange), then writes the plan in one
@@ -78,6 +79,7 @@ struct UndoResult {
     QString fileName;
     int sightings = 0;
     int entries = 0;   // list entries removed
+    QString backup;    // the copy made before removing
 };
 // After a backup, removes the newest import's sightings, their eBird values and keys (so a later import
 // may add them again), and the list entries it added that no sighting names now, in one

@@ -49,7 +49,10 @@ private slots:
 
         Run real = sorviImport(db + QStringList{QStringLiteral("--ebird"), ebirdFixture()});
         QCOMPARE(real.exitCode, 0);
-        QVERIFY(real.out.endsWith(QStringLiteral("Imported 142 sightings; 29 list entries added.\n")));
+        const QList<Backups::Copy> copies = Backups::list(f.databasePath());
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(real.out.endsWith(QStringLiteral("Backup: %1\nImported 142 sightings; 29 list entries added.\n")
+                                      .arg(copies[0].path)));
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings")), before + 142);
         QVERIFY(!QFile::exists(f.databasePath() + QStringLiteral(".lock")));   // Sorvi can start on it now
 
@@ -83,6 +86,9 @@ private slots:
         Run undo = sorviImport({QStringLiteral("--db"), f.databasePath(), QStringLiteral("--undo-last-import")});
         QCOMPARE(undo.exitCode, 0);
         QVERIFY2(undo.out.contains(QStringLiteral(": 142 sightings, ")), qPrintable(undo.out));
+        const Backups::Copy newest = Backups::list(f.databasePath()).front();
+        QCOMPARE(newest.reason, QStringLiteral("undo"));
+        QVERIFY(undo.out.startsWith(QStringLiteral("Backup: %1\n").arg(newest.path)));
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Sightings")), before);
     }
 

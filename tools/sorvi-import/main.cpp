@@ -165,6 +165,7 @@ int importEbird(Database& db, const AppPaths& paths, const QString& csv, bool dr
         return kDone;
     }
     const ImportResult result = runEbirdImport(db, plan);
+    print(QStringLiteral("Backup: %1\n").arg(result.backup));
     print(QStringLiteral("Imported %1 sightings; %2 list entries added.\n").arg(result.sightings).arg(result.entries));
     return kDone;
 }
@@ -181,6 +182,7 @@ int exportEbird(Database& db, const QString& out)
 int undoImport(Database& db)
 {
     const UndoResult undone = undoLastEbirdImport(db);
+    print(QStringLiteral("Backup: %1\n").arg(undone.backup));
     print(QStringLiteral("Removed the import of %1: %2 sightings, %3 list entries.\n")
               .arg(undone.fileName).arg(undone.sightings).arg(undone.entries));
     return kDone;
