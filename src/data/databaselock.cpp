@@ -57,6 +57,18 @@ bool parse(const QByteArray& text, Holder& holder)
     return true;
 }
 
+// A process that has ended but that its parent has not yet collected (a zombie) still
+// answers to its number, though it holds no file any more.
+bool hasEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');   // the program's name may hold anything
+    return name >= 0 && line.size() > name + 2 && (line[name + 2] == 'Z' || line[name + 2] == 'X');
+}
+
 // A process of this machine that is gone, or whose number another program has now.
 bool isGone(const Holder& holder)
 {
@@ -64,6 +76,8 @@ bool isGone(const Holder& holder)
         holder.boot != QSysInfo::bootUniqueId())
         return true;   // written before a restart
     if (::kill(pid_t(holder.pid), 0) != 0 && errno == ESRCH)
+        return true;
+    if (hasEnded(holder.pid))
         return true;
     const QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(holder.pid)).symLinkTarget();
     return !running.isEmpty() && running.section(u'/', -1).toUtf8() != holder.program;

@@ -15,7 +15,10 @@
 #include <QLockFile>
 #include <QSysInfo>
 #include <QTest>
+#include <QThread>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +30,22 @@ int errorOf(const std::function<void()>& action)
         return e.number();
     }
     return 0;
+}
+
+// A child process that has ended and is left uncollected (a zombie) until waitpid.
+pid_t endedChild()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(child);
+    for (int i = 0; i < 500; ++i) {
+        QFile f(stat);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(") Z "))
+            break;
+        QThread::msleep(2);
+    }
+    return child;
 }
 
 // Another program on the same file: its own connection, as the sqlite3 shell would be.
@@ -129,6 +148,8 @@ void TstWriters::lockLeftBehindIsJudged_data()
     QTest::newRow("before a restart")
         << pid + '\n' + program + '\n' + host + '\n' + QSysInfo::machineUniqueId() + "\nan-earlier-boot\n" << 0 << true;
     QTest::newRow("its number now another program's") << pid + "\nsorvi\n" + host + '\n' << 0 << true;
+    // Killed, and its parent has not yet collected it: the number still answers, the files are closed.
+    QTest::newRow("ended, not yet reaped") << "<ended child>\nsorvi\n" + host + '\n' << 0 << true;
     // A power cut before the lock's lines reached the disk.
     QTest::newRow("empty, old") << QByteArray() << 3600 << true;
     QTest::newRow("empty, being written") << QByteArray() << 0 << false;
@@ -141,6 +162,9 @@ void TstWriters::lockLeftBehindIsJudged()
     QFETCH(int, ageSeconds);
     QFETCH(bool, takenOver);
     TestAppFolder app;
+    const pid_t ended = text.contains("<ended child>") ? endedChild() : 0;
+    if (ended)
+        text.replace("<ended child>", QByteArray::number(ended));
     {
         QFile lock(app.databasePath() + QStringLiteral(".lock"));
         QVERIFY(lock.open(QIODevice::WriteOnly));
@@ -148,7 +172,10 @@ void TstWriters::lockLeftBehindIsJudged()
         QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
     }
     DatabaseLock lock(app.databasePath());
-    QCOMPARE(lock.tryLock(), takenOver);
+    const bool taken = lock.tryLock();
+    if (ended)
+        ::waitpid(ended, nullptr, 0);
+    QCOMPARE(taken, takenOver);
     QCOMPARE(lock.heldByAnother(), !takenOver);
     QVERIFY(QFile::exists(lock.lockPath()));
 }
