@@ -3,6 +3,7 @@
 #include "datetext.h"
 #include "errors.h"
 #include "slicedkeyset.h"
+#include "sortedkeyset.h"
 #include "sqltext.h"
 
 #include <QRegularExpression>
@@ -344,12 +345,12 @@ std::optional<Dynaset::KeysetSource> Dynaset::joinlessSource(Database& db, const
     return KeysetSource{source, {}};
 }
 
-std::optional<Dynaset::KeysetSource> Dynaset::keysetWithoutJoin(Database& db) const
+std::optional<Dynaset::KeysetSource> Dynaset::keysetWithoutJoin(Database& db, const QString& extra) const
 {
     const std::optional<JoinShape> shape = joinShape();
     if (!shape)
         return std::nullopt;
-    std::optional<KeysetSource> keyset = joinlessSource(db, *shape);
+    std::optional<KeysetSource> keyset = joinlessSource(db, *shape, extra);
     if (!keyset)
         return std::nullopt;
     // Rows whose column has no partner in a (or is NULL) are the ones the inner join drops.
@@ -514,31 +515,26 @@ bool Dynaset::openOnLastRow()
     else if (const auto shape = joinShape())
         unique = shape->b;
     const auto clause = order.match(m_source);
-    // Inside a transaction of this connection another connection would not see its changes.
-    if (unique < 0 || !clause.hasMatch() || !sqlite3_get_autocommit(m_db->handle()))
+    if (unique < 0 || !clause.hasMatch())
         return false;
 
-    // A short set is read at once: only a long table is worth a thread.
-    const Origin& keyed = m_origins[size_t(unique)];
-    Statement largest(*m_db, QStringLiteral("SELECT max(") + quoteIdentifier(keyed.key) + QStringLiteral(") FROM ") + quoteIdentifier(keyed.table));
-    if (!largest.next() || largest.value(0).toLongLong() < qint64(kLongSet))
-        return false;
-
-    // The row's key breaks ties, so the order is total and its reverse exact. It runs the
-    // way the last term does: an index read that way already gives ties in key order.
+    // The row's key breaks ties, so the order is total (the same however the set is read)
+    // and its reverse exact. It runs the way the last term does: an index read that way
+    // already gives ties in key order.
     QStringList forward, reverse;
     bool descending = false;
     const QStringList terms = clause.captured(1).split(QLatin1Char(','));
+    std::vector<std::pair<QString, bool>> ordered;
     for (const QString& text : terms) {
         const auto t = term.match(text.trimmed());
         descending = t.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        ordered.emplace_back(t.captured(1), descending);
         forward << t.captured(1) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
         reverse << t.captured(1) + (descending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
     }
     const QString tieBreak = m_keyExpressions.at(unique);
     forward << tieBreak + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
     reverse << tieBreak + (descending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
-    const QString original = m_source;
     const QString unordered = m_source.left(clause.capturedStart());
     const QString orderedInjected = injectKeys(unordered + QStringLiteral("ORDER BY ") + forward.join(QStringLiteral(", ")));
     const QString reversedInjected = orderedInjected.left(order.match(orderedInjected).capturedStart()) + QStringLiteral("ORDER BY ") +
@@ -546,6 +542,17 @@ bool Dynaset::openOnLastRow()
     QStringList aliases;
     for (size_t o = 0; o < m_origins.size(); ++o)
         aliases << keyAlias(int(o));
+    m_injected = orderedInjected;
+
+    // Inside a transaction of this connection another connection would not see its changes.
+    if (!sqlite3_get_autocommit(m_db->handle()))
+        return false;
+    // A short set is read at once: only a long table is worth a thread.
+    const Origin& keyed = m_origins[size_t(unique)];
+    Statement largest(*m_db, QStringLiteral("SELECT max(") + quoteIdentifier(keyed.key) + QStringLiteral(") FROM ") + quoteIdentifier(keyed.table));
+    if (!largest.next() || largest.value(0).toLongLong() < qint64(kLongSet))
+        return false;
+
     const SqlQuery lastRow(QStringLiteral("SELECT ") + aliases.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + reversedInjected +
                                QStringLiteral(") LIMIT 1"),
                            m_parameters);
@@ -558,10 +565,10 @@ bool Dynaset::openOnLastRow()
             sorts = sorts || plan.value(3).toString().contains(QLatin1String("TEMP B-TREE"));
     }
     if (sorts) {
-        m_injected = injectKeys(original);
-        return false;
+        // Sorted here instead, by the same terms and tie-break: the engine would sort the
+        // whole set through a temporary tree before the last row shows.
+        return readSortedInMemory(ordered, unique);
     }
-    m_injected = orderedInjected;
     if (terms.size() == 1)
         m_sliceOrder = sliceOrder(term.match(terms.first().trimmed()).captured(1), descending, unique);
 
@@ -590,6 +597,61 @@ bool Dynaset::openOnLastRow()
     m_nextId = 1;
     m_reader = std::move(reader);
     return true;
+}
+
+bool Dynaset::readSortedInMemory(const std::vector<std::pair<QString, bool>>& ordered, int unique)
+{
+    std::vector<SortTerm> terms;
+    QStringList extras;
+    for (const auto& [text, descending] : ordered) {
+        std::optional<SliceOrder> column;
+        for (size_t o = 0; o < m_origins.size() && !column; ++o)
+            column = sliceOrder(text, descending, int(o));
+        if (!column)
+            return false;
+        const char* collation = nullptr;
+        if (sqlite3_table_column_metadata(m_db->handle(), nullptr, m_origins[size_t(column->origin)].table.toUtf8().constData(),
+                                          column->column.toUtf8().constData(), nullptr, &collation, nullptr, nullptr,
+                                          nullptr) != SQLITE_OK || !collation)
+            return false;
+        SortTerm term;
+        term.descending = descending;
+        const QLatin1String name(collation);
+        if (name.compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0)
+            term.collation = SortTerm::Collation::NoCase;
+        else if (name.compare(QLatin1String("RTRIM"), Qt::CaseInsensitive) == 0)
+            term.collation = SortTerm::Collation::RTrim;
+        else if (name.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
+            return false;
+        extras << text + QStringLiteral(" AS __order%1").arg(terms.size());
+        terms.push_back(term);
+    }
+    const QString extra = extras.join(QStringLiteral(", "));
+    try {
+        Transaction transaction(*m_db);
+        std::optional<KeysetSource> keyset = keysetWithoutJoin(*m_db, extra);
+        if (!keyset)
+            keyset = keysetWithJoin(extra);
+        // The engine need not sort: the rows are read in whatever order is cheapest.
+        const QString source = keyset->source.left(trailingOrder().match(keyset->source).capturedStart());
+        QStringList columns;
+        for (size_t o = 0; o < m_origins.size(); ++o)
+            columns << keyAlias(int(o));
+        for (size_t t = 0; t < terms.size(); ++t)
+            columns << QStringLiteral("__order%1").arg(t);
+        QString text = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + source + QLatin1Char(')');
+        if (!keyset->conditions.isEmpty())
+            text += QStringLiteral(" WHERE ") + keyset->conditions.join(QStringLiteral(" AND "));
+        Statement rows(*m_db, text, m_parameters);
+        std::optional<KeyRows> sorted = sortKeysInMemory(rows, int(m_origins.size()), terms, unique, ordered.back().second);
+        if (!sorted)
+            return false;
+        transaction.commit();
+        adoptKeys(std::move(*sorted));
+        return true;
+    } catch (const SorviError&) {
+        return false;
+    }
 }
 
 std::optional<Dynaset::SliceOrder> Dynaset::sliceOrder(const QString& term, bool descending, int origin) const

@@ -90,7 +90,7 @@ private:
     std::optional<JoinShape> joinShape() const;
     // extra: more result columns for the conditions of whoever reads the keyset.
     std::optional<KeysetSource> joinlessSource(Database& db, const JoinShape& shape, const QString& extra = QString()) const;
-    std::optional<KeysetSource> keysetWithoutJoin(Database& db) const;
+    std::optional<KeysetSource> keysetWithoutJoin(Database& db, const QString& extra = QString()) const;
     KeysetSource keysetWithJoin(const QString& extra = QString()) const;
     QString keysetText(const KeysetSource& keyset) const;
     std::optional<SliceOrder> sliceOrder(const QString& term, bool descending, int origin) const;
@@ -105,6 +105,8 @@ private:
     // by row (m_ids). A row added at the end gets the next one either way.
     void appendBookmark();
     bool openOnLastRow();
+    // ordered: the order's terms and their directions; unique: the origin whose key breaks ties.
+    bool readSortedInMemory(const std::vector<std::pair<QString, bool>>& ordered, int unique);
     const QVariantList& row(int position) const;
     void readKeys(int position, int knownOrigin, qint64 knownKey);
     qint64& key(int position, int origin) { return m_keys[size_t(position) * m_origins.size() + origin]; }

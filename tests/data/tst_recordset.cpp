@@ -323,26 +323,37 @@ void TestRecordSet::rowsShowWritesMadeElsewhere()
 void TestRecordSet::joinedRowsAsTheStatementGives_data()
 {
     QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("ordered");   // the statement whose order the set keeps
     const QString columns = QStringLiteral("SELECT Name, Sightings.Bird_ID, Date, Country, Sighting_ID ");
-    QTest::newRow("sighting view") << QString(kBaseQuery + kDefaultOrder);
-    QTest::newRow("condition on the sighting") << QString(kBaseQuery + QStringLiteral("WHERE Country = 'USA'") + kDefaultOrder);
-    QTest::newRow("condition on the bird") << QString(kBaseQuery + QStringLiteral("WHERE Name LIKE 'a%'") + kDefaultOrder);
-    QTest::newRow("ordered by the bird") << QString(kBaseQuery + QStringLiteral("Order by Name, Date"));
-    QTest::newRow("tables the other way round")
-        << columns + QStringLiteral("FROM Sightings INNER JOIN RegionData ON Sightings.Bird_ID = RegionData.Bird_ID ORDER BY Date");
-    QTest::newRow("more in the join condition")
-        << columns + QStringLiteral("FROM RegionData JOIN Sightings ON RegionData.Bird_ID = Sightings.Bird_ID AND Country = 'USA' "
-                                    "ORDER BY Date");
+    const QString ties = QStringLiteral(", Sightings.Sighting_ID");
+    const QString view = kBaseQuery + kDefaultOrder;
+    QTest::newRow("sighting view") << view << view + ties;
+    const QString usa = kBaseQuery + QStringLiteral("WHERE Country = 'USA'") + kDefaultOrder;
+    QTest::newRow("condition on the sighting") << usa << usa + ties;
+    const QString named = kBaseQuery + QStringLiteral("WHERE Name LIKE 'a%'") + kDefaultOrder;
+    QTest::newRow("condition on the bird") << named << named + ties;
+    const QString byBird = kBaseQuery + QStringLiteral("Order by Name, Date");
+    QTest::newRow("ordered by the bird") << byBird << byBird + ties;
+    const QString byPlace = kBaseQuery + QStringLiteral("Order by Country DESC, Date");
+    QTest::newRow("ordered by two of the sighting's") << byPlace << byPlace + ties;
+    const QString turned = columns + QStringLiteral("FROM Sightings INNER JOIN RegionData ON Sightings.Bird_ID = RegionData.Bird_ID ORDER BY Date");
+    QTest::newRow("tables the other way round") << turned << turned + ties;
+    // No key of its own per row that the program can see: the engine's order as it stands.
+    const QString more = columns + QStringLiteral("FROM RegionData JOIN Sightings ON RegionData.Bird_ID = Sightings.Bird_ID AND Country = 'USA' "
+                                                  "ORDER BY Date");
+    QTest::newRow("more in the join condition") << more << more;
 }
 
 void TestRecordSet::joinedRowsAsTheStatementGives()
 {
     QFETCH(QString, source);
+    QFETCH(QString, ordered);
     TestAppFolder folder;
-    // The keyset of a join holds the rows the statement itself gives, in its order.
+    // The keyset of a join holds the rows the statement itself gives, in its order; where
+    // each row has a sighting of its own, rows equal in it by the sighting's key.
     const auto sameRows = [&](const char* data) {
         auto rs = folder.db().openRecordSet(source, RecordSetKind::Dynaset);
-        auto statement = folder.db().openRecordSet(source, RecordSetKind::Snapshot);
+        auto statement = folder.db().openRecordSet(ordered, RecordSetKind::Snapshot);
         QVERIFY2(statement->recordCount() > 1, data);
         QVERIFY2(rs->recordCount() == statement->recordCount(), data);
         for (int p = 0; p < rs->recordCount(); ++p) {
