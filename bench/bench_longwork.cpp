@@ -1,7 +1,8 @@
 // Long work on the whole file, as its command runs it once the file is chosen: a copy by
 // Back Up Now, the eBird export of every sighting, the sighting report of every sighting
-// (its rows selected and ordered) and that report written as CSV; each with the progress
-// its window shows (a bar that is never stopped here).
+// (its rows selected and ordered, and from Show to its first preview page) and that
+// report written as CSV; each with the progress its window shows (a bar that is never
+// stopped here).
 #include "benchcontext.h"
 #include "measures.h"
 
@@ -9,6 +10,8 @@
 #include "exchange/backup.h"
 #include "exchange/ebirdexport.h"
 #include "reports/reportdata.h"
+#include "reports/reportobject.h"
+#include "reports/reportpreview.h"
 #include "reports/reportoutput.h"
 
 #include <QFile>
@@ -32,6 +35,24 @@ void benchLongWork(BenchContext& ctx)
     std::shared_ptr<ReportData> data;
     const double prepare = ctx.medianMs([&] { data = prepareReport(settings); });
     ctx.recordMs(QStringLiteral("long.report"), prepare, QStringLiteral("[%1 rows]").arg(data->rowCount()));
+
+    ReportPreview* open = nullptr;
+    int pages = 0;
+    const double shown = ctx.medianMs(
+        [&] {
+            ReportObject report;
+            report.setReportFileName(settings.reportFileName);
+            report.setWindowTitle(settings.windowTitle);
+            open = showPreview(report);
+            pages = open ? open->pageCount() : 0;
+        },
+        [&] {
+            delete open;
+            open = nullptr;
+        });
+    delete open;
+    ctx.recordMs(QStringLiteral("long.preview"), shown, QStringLiteral("[%1 pages]").arg(pages));
+
     const double written = ctx.medianMs([&] { writeReportCsv(*data, csv, CsvBom::Write, goOn); });
     ctx.recordMs(QStringLiteral("long.csv"), written,
                  QStringLiteral("= %1 rows/s").arg(qRound(data->rowCount() / (written / 1000.0))));

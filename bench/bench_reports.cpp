@@ -35,23 +35,6 @@ QString selection(Database& db)
     return QStringLiteral("{Sightings.Date} >= Date(%1, %2, %3)").arg(d.year()).arg(d.month()).arg(d.day());
 }
 
-// Runs report and waits for its preview to be on screen.
-ReportPreview* showPreview(ReportObject& report)
-{
-    const QSet<QWidget*> before(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end());
-    report.run();
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* preview = qobject_cast<ReportPreview*>(w);
-        if (preview && !before.contains(w)) {
-            while (!preview->windowHandle() || !preview->windowHandle()->isExposed())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            QCoreApplication::processEvents();
-            return preview;
-        }
-    }
-    return nullptr;
-}
-
 ReportPreview* openPreview(const QString& folder, const QString& formula,
                            const QString& templateName = QStringLiteral("sighting.rpt"))
 {
@@ -110,6 +93,22 @@ std::shared_ptr<ReportData> prepared(const QString& folder, const QString& formu
 }
 
 } // namespace
+
+ReportPreview* showPreview(ReportObject& report)
+{
+    const QSet<QWidget*> before(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end());
+    report.run();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* preview = qobject_cast<ReportPreview*>(w);
+        if (preview && !before.contains(w)) {
+            while (!preview->windowHandle() || !preview->windowHandle()->isExposed())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents();
+            return preview;
+        }
+    }
+    return nullptr;
+}
 
 void benchReports(BenchContext& ctx)
 {

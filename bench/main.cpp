@@ -112,7 +112,8 @@ QList<Group> groups()
         {&benchLongWork,
          {{"long.backup", "Back Up Now: the copy of the whole file", ""},
           {"long.ebird", "eBird export of every sighting", ""},
-          {"long.report", "Sighting report of every sighting: rows selected and ordered", "≤ 0.3 s"},
+          {"long.report", "Sighting report of every sighting: rows selected and ordered", ""},
+          {"long.preview", "Sighting report of every sighting: Show to the first preview page", "≤ 0.3 s"},
           {"long.csv", "Sighting report of every sighting written as CSV", ""}}},
     };
 }

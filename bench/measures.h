@@ -4,6 +4,8 @@
 #include <QStringList>
 
 struct BenchContext;
+class ReportObject;
+class ReportPreview;
 
 // Each measurement group fills its rows of the table for one database size. A group is
 // compiled only once the area it measures exists (see CMakeLists.txt).
@@ -20,6 +22,9 @@ void benchChecklistWindow(BenchContext& ctx);   // checklists
 void benchStats(BenchContext& ctx);             // stats
 void benchEbirdImport(BenchContext& ctx);       // exchange
 void benchLongWork(BenchContext& ctx);          // exchange, reports
+
+// Runs report and waits for its preview to be on screen (reports).
+ReportPreview* showPreview(ReportObject& report);
 
 // Child processes, for figures that need a fresh process (start-up, resident memory).
 // Each prints one line "ready key=value ..." on stdout and returns the exit code.
