@@ -164,9 +164,12 @@ int ColumnValues::Column::add(QVariant value)
     return int(values.size()) - 1;
 }
 
+namespace {
+constexpr qsizetype MaxShared = 20000;
+}
+
 void ColumnValues::Column::share(QByteArrayView text, int index)
 {
-    constexpr qsizetype MaxShared = 20000;
     constexpr size_t BlockSize = 64 * 1024;
     if (seen.size() >= MaxShared)
         return;
@@ -180,6 +183,46 @@ void ColumnValues::Column::share(QByteArrayView text, int index)
     std::memcpy(kept, text.data(), bytes);
     blockUsed += bytes;
     seen.insert(QByteArrayView(kept, text.size()), index);
+    lastIndex = index;
+    lastText = QByteArrayView(kept, text.size());
+}
+
+int ColumnValues::Column::text(sqlite3_stmt* stmt, int c)
+{
+    const QByteArrayView text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), sqlite3_column_bytes(stmt, c));
+    if (lastIndex >= 0 && lastText.data() && text == lastText)
+        return lastIndex;
+    if (auto known = seen.constFind(text); known != seen.constEnd()) {
+        lastIndex = *known;
+        lastText = known.key();
+        return lastIndex;
+    }
+    lastIndex = -1;
+    const int index = add(columnValue(stmt, c));
+    share(text, index);
+    return index;
+}
+
+int ColumnValues::Column::number(qint64 value)
+{
+    if (lastIndex >= 0 && !lastText.data() && value == lastNumber)
+        return lastIndex;
+    auto known = seenNumbers.constFind(value);
+    int index;
+    if (known != seenNumbers.constEnd()) {
+        index = *known;
+    } else {
+        index = add(QVariant(qlonglong(value)));
+        if (seenNumbers.size() >= MaxShared) {
+            lastIndex = -1;
+            return index;
+        }
+        seenNumbers.insert(value, index);
+    }
+    lastIndex = index;
+    lastText = QByteArrayView();
+    lastNumber = value;
+    return index;
 }
 
 void ColumnValues::appendRow(sqlite3_stmt* stmt)
@@ -189,18 +232,17 @@ void ColumnValues::appendRow(sqlite3_stmt* stmt)
     for (size_t i = 0; i < m_columns.size(); ++i) {
         Column& column = m_columns[i];
         const int c = int(i);
-        if (sqlite3_column_type(stmt, c) != SQLITE_TEXT) {
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_TEXT:
+            column.rowValue.push_back(column.text(stmt, c));
+            break;
+        case SQLITE_INTEGER:
+            column.rowValue.push_back(column.number(sqlite3_column_int64(stmt, c)));
+            break;
+        default:
+            column.lastIndex = -1;
             column.rowValue.push_back(column.add(columnValue(stmt, c)));
-            continue;
         }
-        const QByteArrayView text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), sqlite3_column_bytes(stmt, c));
-        if (auto known = column.seen.constFind(text); known != column.seen.constEnd()) {
-            column.rowValue.push_back(*known);
-            continue;
-        }
-        const int index = column.add(columnValue(stmt, c));
-        column.share(text, index);
-        column.rowValue.push_back(index);
     }
     ++m_rows;
 }
@@ -237,7 +279,9 @@ void ColumnValues::finishReading()
 {
     for (Column& column : m_columns) {
         column.seen = {};
+        column.seenNumbers = {};
         column.blocks.clear();
+        column.lastIndex = -1;
     }
 }
 

@@ -56,9 +56,10 @@ private:
 };
 
 // The rows of a long read kept by column: a value per row, read as Statement::value()
-// reads it, but a text met before in the same column is the value made then, so a read
-// that repeats its names, places and dates converts each once and keeps one copy. A
-// column's first 20,000 distinct texts are shared; later ones are kept as they come.
+// reads it, but a text or integer met before in the same column is the value made then,
+// so a read that repeats its names, places, dates and keys converts each once and keeps
+// one copy. A column's first 20,000 distinct texts and integers are shared; later ones
+// are kept as they come.
 class ColumnValues {
 public:
     explicit ColumnValues(int columns = 0) : m_columns(size_t(columns)) {}
@@ -89,9 +90,15 @@ private:
         // Shared texts by their UTF-8, to their index. The bytes are kept in blocks, so
         // that reading and freeing a column's texts costs little.
         QHash<QByteArrayView, int> seen;
+        QHash<qint64, int> seenNumbers;
         std::vector<std::unique_ptr<char[]>> blocks;
         size_t blockUsed = 0;
         size_t blockSize = 0;
+        // The row before's shared text or integer: rows in order often repeat it, which
+        // is found without hashing. lastIndex -1: none.
+        int lastIndex = -1;
+        QByteArrayView lastText;
+        qint64 lastNumber = 0;
 
         Column() = default;
         // A copy has the values; it shares no more texts.
@@ -105,6 +112,8 @@ private:
         Column& operator=(Column&&) = default;
         int add(QVariant value);
         void share(QByteArrayView text, int index);
+        int text(sqlite3_stmt* stmt, int c);
+        int number(qint64 value);
     };
     std::vector<Column> m_columns;
     int m_rows = 0;

@@ -20,8 +20,9 @@ namespace {
 
 // Fewer rows than this per slice do not pay for a connection of its own.
 constexpr int kSliceRows = 12000;
-// More slices than this gained nothing on a loaded machine of 15 cores.
-constexpr int kMaxSlices = 4;
+// Up to one slice per core still paid on a loaded machine of 15 cores: 12 read a million
+// rows in about two thirds of the time 4 took.
+constexpr int kMaxSlices = 12;
 // A table with fewer rows is read at once, without first sampling the key column.
 constexpr qlonglong kSlicedTableRows = 50000;
 // The slices' bounds come from one row in this many: their sizes need not be exact.

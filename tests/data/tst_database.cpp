@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <sqlite3.h>
@@ -275,24 +276,25 @@ void TestDatabase::refusedStatementIsFreed()
     QCOMPARE(preparedStatements(folder.db()), before);
 }
 
-// Column values are the values Statement::value() reads, whichever column a text was met in
-// before, also past the texts a column shares, and also when reads in parts are joined.
+// Column values are the values Statement::value() reads, whichever column a text or an
+// integer was met in before, whatever the row before held, also past the texts and integers
+// a column shares, and also when reads in parts are joined.
 void TestDatabase::columnValuesReadAsValues()
 {
     TestAppFolder folder;
-    folder.exec(QStringLiteral("CREATE TABLE Shared (Name TEXT, Day DATE, Other TEXT)"));
-    folder.exec(QStringLiteral("INSERT INTO Shared VALUES ('USA', '2001-02-03', '2001-02-03'), ('usa', '2001-02-03', 'USA'), "
-                               "('USA', 'not a date', NULL), (NULL, '2001-02-30', 12), ('2001-02-03', NULL, 'USA'), "
-                               "('USA', '2001-02-03', 12.5)"));
-    folder.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20100) "
+    folder.exec(QStringLiteral("CREATE TABLE Shared (Name TEXT, Day DATE, Other TEXT, Number)"));
+    folder.exec(QStringLiteral("INSERT INTO Shared VALUES ('USA', '2001-02-03', '2001-02-03', 12), ('usa', '2001-02-03', 'USA', 12), "
+                               "('USA', 'not a date', NULL, '12'), (NULL, '2001-02-30', 12, 12.0), ('2001-02-03', NULL, 'USA', 12), "
+                               "('USA', '2001-02-03', 12.5, NULL)"));
+    folder.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
                                "INSERT INTO Shared SELECT 'Site ' || (i % 20050), date('2000-01-01', '+' || (i % 20050) || ' days'), "
-                               "'x' FROM n"));
-    const QString sql = QStringLiteral("SELECT Name, Day, Other FROM Shared WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid");
+                               "'x', CASE i % 10 WHEN 0 THEN '12' WHEN 1 THEN 12 ELSE i END FROM n"));
+    const QString sql = QStringLiteral("SELECT Name, Day, Other, Number FROM Shared WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid");
     QList<QVariantList> expected;
     Statement plain(folder.db(), sql, {0, 1 << 30});
     while (plain.next())
-        expected.append({plain.value(0), plain.value(1), plain.value(2)});
-    QCOMPARE(expected.size(), 6 + 20100);
+        expected.append({plain.value(0), plain.value(1), plain.value(2), plain.value(3)});
+    QCOMPARE(expected.size(), 6 + 30000);
 
     // One read, and the same rows read in three parts appended in order.
     ColumnValues whole;
@@ -308,11 +310,11 @@ void TestDatabase::columnValuesReadAsValues()
         part.finishReading();
     }
     read.emplace_back();   // a part without rows
-    ColumnValues parts = ColumnValues::joined(std::move(read), 3);
+    ColumnValues parts = ColumnValues::joined(std::move(read), 4);
     for (const ColumnValues* values : {&whole, &parts}) {
         QCOMPARE(values->rowCount(), int(expected.size()));
         for (int r = 0; r < values->rowCount(); ++r) {
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < 4; ++c) {
                 const QVariant& got = values->value(r, c);
                 const QVariant& want = expected.at(r).at(c);
                 QVERIFY2(got.metaType() == want.metaType() && got == want,
@@ -326,6 +328,14 @@ void TestDatabase::columnValuesReadAsValues()
     QCOMPARE(whole.distinctValues(2).count(QVariant(QStringLiteral("x"))), 1);
     QCOMPARE(parts.distinctValues(0).count(QVariant(QStringLiteral("USA"))), 2);
     QCOMPARE(parts.distinctValues(2).count(QVariant(QStringLiteral("x"))), 2);
+    const auto integers = [](const ColumnValues& values, qlonglong n) {
+        const QList<QVariant>& distinct = values.distinctValues(3);
+        return std::count_if(distinct.begin(), distinct.end(), [n](const QVariant& v) {
+            return v.metaType() == QMetaType::fromType<qlonglong>() && v.toLongLong() == n;
+        });
+    };
+    QCOMPARE(integers(whole, 12), 1);
+    QCOMPARE(integers(parts, 12), 3);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
