@@ -25,10 +25,8 @@ constexpr int kSliceRows = 12000;
 constexpr int kMaxSlices = 12;
 // A table with fewer rows is read at once, without first sampling the key column.
 constexpr qlonglong kSlicedTableRows = 50000;
-// The slices' bounds come from about this many rows, probed by row key evenly over the
-// table's row keys: their sizes need not be exact, and probing spares a walk of the whole
-// index that took a tenth of a second at a million rows.
-constexpr qlonglong kSampleRows = 8192;
+// The slices' bounds come from one row in this many: their sizes need not be exact.
+constexpr int kSampleEvery = 32;
 
 // The tables and joins; grouping ("" none) is added inside a region source's grouping.
 QString fromClause(const ReportQuery& q, const QString& grouping)
@@ -143,19 +141,10 @@ bool mayReadInSlices(Database& db, const ReportQuery& q)
 std::vector<QVariantList> sliceStarts(Database& db, const ReportQuery& q, const QString& key)
 {
     // The distinct keys of a sample of the rows (by their row keys, which follow no order
-    // of their values), in report order, with the sampled row each first stands at. The
-    // unary plus keeps the engine from walking the key's index for the order.
-    const QString table = quoteIdentifier(q.firstTable);
-    Statement span(db, QStringLiteral("SELECT min(rowid), max(rowid) FROM ") + table);
-    span.next();
-    const qlonglong low = span.value(0).toLongLong(), high = span.value(1).toLongLong();
-    const qlonglong step = std::max<qlonglong>(1, (high - low) / kSampleRows + 1);
-    const QString probes = QStringLiteral("WITH RECURSIVE sorvi_probe(k) AS (SELECT %1 UNION ALL SELECT k + %2 FROM sorvi_probe "
-                                          "WHERE k + %2 <= %3) ")
-                               .arg(low).arg(step).arg(high);
-    ReportQuery sampled = q;
-    sampled.order = {QStringLiteral("+") + key + (q.firstDescending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"))};
-    Statement keys(db, probes + withWhere(sampled, key, table + QStringLiteral(".rowid IN sorvi_probe")), q.parameters);
+    // of their values), in report order, with the sampled row each first stands at.
+    const QString sample = quoteIdentifier(q.firstTable) + QStringLiteral(".rowid % ") + QString::number(kSampleEvery)
+                         + QStringLiteral(" = 0");
+    Statement keys(db, withWhere(q, key, sample), q.parameters);
     QVariantList distinct;
     std::vector<int> firstRow;
     std::string previous;   // the type and bytes of the key before
@@ -183,7 +172,7 @@ std::vector<QVariantList> sliceStarts(Database& db, const ReportQuery& q, const 
         }
         ++rows;
     }
-    const int slices = int(std::clamp<qlonglong>(rows * step / kSliceRows, 1, std::min(kMaxSlices, std::max(1, QThread::idealThreadCount()))));
+    const int slices = std::clamp(rows * kSampleEvery / kSliceRows, 1, std::min(kMaxSlices, std::max(1, QThread::idealThreadCount())));
     // Each slice starts at the first distinct key at or after its share of the rows.
     std::vector<QVariantList> starts;
     qsizetype last = 0;
