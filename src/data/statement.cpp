@@ -8,6 +8,15 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// Fewer rows than this join as fast on one thread.
+constexpr size_t kJoinedOnThreads = 50000;
+
+} // namespace
 
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
 {
@@ -250,13 +259,16 @@ void ColumnValues::appendRow(sqlite3_stmt* stmt)
 ColumnValues ColumnValues::joined(std::vector<ColumnValues>&& parts, int columns)
 {
     ColumnValues all(columns);
-    for (size_t i = 0; i < all.m_columns.size(); ++i) {
+    size_t rows = 0;
+    for (const ColumnValues& part : parts)
+        rows += size_t(part.m_rows);
+    const auto joinColumn = [&](size_t i) {
         Column& column = all.m_columns[i];
         qsizetype values = 0;
         for (const ColumnValues& part : parts)
             values += part.m_rows > 0 ? part.m_columns[i].values.size() : 0;
         column.values.reserve(values);
-        column.rowValue.reserve(size_t(std::accumulate(parts.begin(), parts.end(), 0, [](int n, const ColumnValues& p) { return n + p.m_rows; })));
+        column.rowValue.reserve(rows);
         for (ColumnValues& part : parts) {
             if (part.m_rows == 0)
                 continue;
@@ -268,11 +280,36 @@ ColumnValues ColumnValues::joined(std::vector<ColumnValues>&& parts, int columns
                 column.rowValue.push_back(v + offset);
             theirs = Column();
         }
+    };
+    // The columns on threads of their own: a long report's moves and frees add up.
+    std::vector<std::thread> threads;
+    if (rows >= kJoinedOnThreads) {
+        try {
+            for (size_t i = 1; i < all.m_columns.size(); ++i)
+                threads.emplace_back(joinColumn, i);
+        } catch (const std::system_error&) {
+            // The columns left join on this thread.
+        }
     }
-    for (const ColumnValues& part : parts)
-        all.m_rows += part.m_rows;
+    for (size_t i = threads.size() + 1; i < all.m_columns.size(); ++i)
+        joinColumn(i);
+    if (!all.m_columns.empty())
+        joinColumn(0);
+    for (std::thread& t : threads)
+        t.join();
+    all.m_rows = int(rows);
     parts.clear();
     return all;
+}
+
+void ColumnValues::reorder(const std::vector<int>& rows)
+{
+    for (Column& column : m_columns) {
+        std::vector<int> moved(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            moved[i] = column.rowValue[size_t(rows[i])];
+        column.rowValue = std::move(moved);
+    }
 }
 
 void ColumnValues::finishReading()

@@ -70,6 +70,9 @@ public:
     static ColumnValues joined(std::vector<ColumnValues>&& parts, int columns);
     // Frees what reading needs to find the texts met before, once no more rows come.
     void finishReading();
+    // Puts the rows in a new order: row i becomes the one that was rows[i], rows holding
+    // each row once.
+    void reorder(const std::vector<int>& rows);
 
     int rowCount() const { return m_rows; }
     int columnCount() const { return int(m_columns.size()); }

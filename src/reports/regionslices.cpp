@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <sqlite3.h>
 #include <vector>
 
@@ -263,6 +265,160 @@ std::optional<QList<SqlQuery>> sliceConditions(const std::vector<Region>& region
     return conditions;
 }
 
+// A value as the engine orders it without a collation: NULL, then numbers by value,
+// then texts and then blobs, each by their bytes.
+struct StoredValue {
+    int type = SQLITE_NULL;
+    qint64 integer = 0;
+    double real = 0;
+    std::string bytes;
+
+    static StoredValue of(sqlite3_stmt* st, int column)
+    {
+        StoredValue v;
+        v.type = sqlite3_column_type(st, column);
+        if (v.type == SQLITE_INTEGER) {
+            v.integer = sqlite3_column_int64(st, column);
+        } else if (v.type == SQLITE_FLOAT) {
+            v.real = sqlite3_column_double(st, column);
+        } else if (v.type != SQLITE_NULL) {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(st, column));
+            v.bytes.assign(data ? data : "", size_t(sqlite3_column_bytes(st, column)));
+        }
+        return v;
+    }
+};
+
+int typeRank(int type)
+{
+    switch (type) {
+    case SQLITE_NULL: return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return 1;
+    case SQLITE_TEXT: return 2;
+    default: return 3;
+    }
+}
+
+// An integer against a real, exactly (as the engine does without a long double).
+int compareIntReal(qint64 i, double r)
+{
+    if (r < -9223372036854775808.0)
+        return 1;
+    if (r >= 9223372036854775808.0)
+        return -1;
+    const auto y = qint64(r);
+    if (i != y)
+        return i < y ? -1 : 1;
+    const auto s = double(i);
+    return s < r ? -1 : s > r ? 1 : 0;
+}
+
+int compareStored(const StoredValue& a, const StoredValue& b)
+{
+    const int ra = typeRank(a.type), rb = typeRank(b.type);
+    if (ra != rb)
+        return ra - rb;
+    if (ra == 0)
+        return 0;
+    if (ra == 1) {
+        if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER)
+            return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+        if (a.type == SQLITE_FLOAT && b.type == SQLITE_FLOAT)
+            return a.real < b.real ? -1 : a.real > b.real ? 1 : 0;
+        return a.type == SQLITE_INTEGER ? compareIntReal(a.integer, b.real) : -compareIntReal(b.integer, a.real);
+    }
+    const int c = std::memcmp(a.bytes.data(), b.bytes.data(), std::min(a.bytes.size(), b.bytes.size()));
+    return c != 0 ? c : a.bytes.size() < b.bytes.size() ? -1 : a.bytes.size() > b.bytes.size() ? 1 : 0;
+}
+
+// The rows of one slice read in the walk's order (regions as NOCASE puts them, each
+// region's rows together), with the region and the later order terms as the columns
+// from first on: the order that sorts them within each region, as the engine's stable
+// sort would. Each region is sorted as the next begins, on the slice's own thread.
+class WithinRegionSort {
+public:
+    WithinRegionSort(int first, const QList<RegionOrderTerm>& terms) : m_first(first), m_terms(terms) {}
+
+    void add(sqlite3_stmt* st)
+    {
+        const bool null = sqlite3_column_type(st, m_first) == SQLITE_NULL;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, m_first));
+        const int bytes = sqlite3_column_bytes(st, m_first);
+        if (m_region.empty() || null != m_regionNull || nocaseCompare(text, bytes) != 0) {
+            // NULL sorts first.
+            if (!m_region.empty() && (null || (!m_regionNull && nocaseCompare(text, bytes) < 0)))
+                m_inOrder = false;
+            sortRegion();
+            m_region.assign(text ? text : "", size_t(bytes));
+            m_region.push_back('\0');
+            m_regionNull = null;
+        }
+        for (int t = 0; t < int(m_terms.size()); ++t)
+            m_keys.push_back(StoredValue::of(st, m_first + 1 + t));
+        ++m_rows;
+    }
+
+    // Whether the regions came in the walk's order (else the rows cannot be sorted here).
+    bool inOrder() const { return m_inOrder; }
+
+    // Row i of the sorted slice is row order()[i] of the read; once every row is in.
+    const std::vector<int>& order()
+    {
+        sortRegion();
+        return m_order;
+    }
+
+private:
+    // NOCASE: ASCII letters folded, then the shorter first.
+    int nocaseCompare(const char* text, int bytes) const
+    {
+        const int had = int(m_region.size()) - 1;
+        const int c = sqlite3_strnicmp(m_region.data(), text ? text : "", std::min(had, bytes));
+        return c != 0 ? -c : bytes - had;
+    }
+
+    // Sorts the rows of the region read last onto the end of the order.
+    void sortRegion()
+    {
+        const int from = int(m_order.size());
+        for (int row = from; row < m_rows; ++row)
+            m_order.push_back(row);
+        const size_t n = size_t(m_terms.size());
+        std::stable_sort(m_order.begin() + from, m_order.end(), [&](int a, int b) {
+            for (size_t t = 0; t < n; ++t) {
+                const int c = compareStored(m_keys[size_t(a - from) * n + t], m_keys[size_t(b - from) * n + t]);
+                if (c != 0)
+                    return m_terms.at(qsizetype(t)).descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        m_keys.clear();
+    }
+
+    int m_first;
+    QList<RegionOrderTerm> m_terms;
+    std::string m_region;   // the current region's bytes and a 0, empty before the first row
+    bool m_regionNull = false;
+    bool m_inOrder = true;
+    int m_rows = 0;
+    std::vector<int> m_order;          // the sorted rows of the regions before the current one
+    std::vector<StoredValue> m_keys;   // the terms of each row of the current region in turn
+};
+
+// The report's statement read as the grouping's walk gives it, with the region and the
+// later order terms after the report's own columns.
+ReportQuery inWalkOrder(const ReportQuery& q)
+{
+    ReportQuery walk = q;
+    walk.order.clear();
+    walk.fields += QStringLiteral(", ") + quoteIdentifier(q.region->summary.view) + QLatin1Char('.')
+                 + quoteIdentifier(q.region->summary.region);
+    for (const RegionOrderTerm& term : *q.region->laterOrder)
+        walk.fields += QStringLiteral(", ") + term.column;
+    return walk;
+}
+
 } // namespace
 
 std::optional<ColumnValues> readRegionSlices(Database& db, const ReportQuery& q, const RegionSlicing& slicing, int* slicesRead)
@@ -289,17 +445,31 @@ std::optional<ColumnValues> readRegionSlices(Database& db, const ReportQuery& q,
     const std::optional<QList<SqlQuery>> conditions = sliceConditions(regions, groupedRegionColumn(q.region->summary), wanted);
     if (!conditions)
         return std::nullopt;
+    // Sorted in memory within each region, when the later terms allow: the engine would
+    // sort each slice whole.
+    const bool sortHere = q.region->laterOrder.has_value();
+    const ReportQuery reading = sortHere ? inWalkOrder(q) : q;
     QList<SqlQuery> slices;
     for (const SqlQuery& condition : *conditions)
-        slices.append(q.statement(condition.text, condition.parameters));
+        slices.append(reading.statement(condition.text, condition.parameters));
+    const SqlQuery whole = q.statement();
+    const int columns = Statement(db, whole.text, whole.parameters).columnCount();
 
-    std::vector<ColumnValues> parts(size_t(slices.size()));
+    std::vector<ColumnValues> parts(size_t(slices.size()), ColumnValues(columns));
+    std::vector<WithinRegionSort> sorts;
+    if (sortHere)
+        sorts.assign(size_t(slices.size()), WithinRegionSort(columns, *q.region->laterOrder));
     try {
         // Copied pages: each slice looks up first sightings all over the table, which mapped
         // would count once per slice in the program's memory (2 GB for the World summary
         // of 10^6 sightings, against 180 MB), and mapped read no faster.
         scanInSlices(
-            db.path(), slices, [&parts](int slice, const ScanRow& row) { parts[size_t(slice)].appendRow(row.handle()); },
+            db.path(), slices,
+            [&](int slice, const ScanRow& row) {
+                parts[size_t(slice)].appendRow(row.handle());
+                if (sortHere)
+                    sorts[size_t(slice)].add(row.handle());
+            },
             ScanPages::Copied);
         for (ColumnValues& part : parts)
             part.finishReading();
@@ -307,8 +477,13 @@ std::optional<ColumnValues> readRegionSlices(Database& db, const ReportQuery& q,
         // A slice that could not read (a writer waiting for the file, say): read at once.
         return std::nullopt;
     }
-    const SqlQuery whole = q.statement();
-    ColumnValues values = ColumnValues::joined(std::move(parts), Statement(db, whole.text, whole.parameters).columnCount());
+    for (size_t i = 0; i < sorts.size(); ++i) {
+        // A walk that gave the regions out of order: read at once.
+        if (!sorts[i].inOrder())
+            return std::nullopt;
+        parts[i].reorder(sorts[i].order());
+    }
+    ColumnValues values = ColumnValues::joined(std::move(parts), columns);
     read.commit();
     if (slicesRead)
         *slicesRead = int(slices.size());

@@ -172,6 +172,20 @@ bool onRegionAlone(const FormulaNode& n, const RegionSummary& summary)
     return std::all_of(n.terms.begin(), n.terms.end(), [&](const auto& term) { return onRegionAlone(*term, summary); });
 }
 
+// The terms after the first as RegionOrderTerms: each on a column of the summary (table)
+// that is not text, whose values the engine compares as stored. Nothing for any other.
+std::optional<QList<RegionOrderTerm>> laterRegionOrder(const QList<SortKey>& terms, const SourceTables& tables, const QString& table)
+{
+    QList<RegionOrderTerm> later;
+    for (qsizetype i = 1; i < terms.size(); ++i) {
+        const SortKey& k = terms.at(i);
+        if (tables.isText(k.field) || k.field.table.compare(table, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        later.append({tables.resolve(k.field), k.descending});
+    }
+    return later;
+}
+
 // The region source of a summary, with the selection's terms (those it ANDs) that name
 // the region alone moved into the grouping as well. Every sighting of a group has the
 // same region in the eyes of NOCASE, and the formula's conditions on a text compare it
@@ -404,21 +418,23 @@ std::shared_ptr<ReportData> prepareReport(const ReportSettings& s, std::shared_p
         query.where = where.text;
         query.parameters += where.parameters;
     }
-    std::optional<SortKey> first;   // the first order term
+    QList<SortKey> terms;   // the order's, most important first
     for (const TemplateGroup& g : t.groups) {
         if (g.sorted) {
             query.order.append(tables.sortTerm(g.field));
-            if (!first)
-                first = SortKey{g.field, false};
+            terms.append(SortKey{g.field, false});
         }
     }
     for (const SortKey& k : keys) {
         query.order.append(tables.sortTerm(k.field) + (k.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
-        if (!first)
-            first = k;
+        terms.append(k);
     }
-    if (summary && first && !first->descending && tables.isText(first->field) && isRegionField(first->field, *summary))
+    const std::optional<SortKey> first = terms.isEmpty() ? std::nullopt : std::optional<SortKey>(terms.first());
+    if (summary && first && !first->descending && tables.isText(first->field) && isRegionField(first->field, *summary)) {
         query.region->inRegionOrder = true;
+        if (query.from.isEmpty())
+            query.region->laterOrder = laterRegionOrder(terms, tables, t.table);
+    }
     if (first && !tables.isText(first->field)) {
         std::tie(query.firstTable, query.firstColumn) = tables.names(first->field);
         query.firstDescending = first->descending;

@@ -11,6 +11,13 @@
 
 class Database;
 
+// A later term of a region summary's order: a column of the summary that is not text,
+// compared as stored.
+struct RegionOrderTerm {
+    QString column;   // "Table"."Column"
+    bool descending = false;
+};
+
 // A region summary as a report's first table, read through the engine's own statement
 // of it (data/regionsummaries.h) under the view's name.
 struct RegionSource {
@@ -20,6 +27,10 @@ struct RegionSource {
     // The order starts with the region as text, ascending: slices of the regions, read
     // side by side and joined in turn, keep it.
     bool inRegionOrder = false;
+    // In region order, with no joins: the order's terms after the region when each is a
+    // RegionOrderTerm, so that a slice can be read as the walk gives it and sorted within
+    // each region in memory; nothing when a term is of another kind.
+    std::optional<QList<RegionOrderTerm>> laterOrder;
 };
 
 // A report's statement in its parts.

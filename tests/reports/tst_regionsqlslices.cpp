@@ -3,7 +3,8 @@
 // in slices of its regions side by side, they give the rows, in the order, that the
 // plain views give: on region names in two spellings, blank and missing regions, names
 // that the index and the reports sort apart, ties on the first date, undated sightings
-// and birds without a row of RegionData.
+// and birds without a row of RegionData; slices sorted within each region in memory
+// keep the engine's order on ties and on sort orders of every type.
 #include "reports/formula.h"
 #include "reports/reportdata.h"
 #include "reports/reportrows.h"
@@ -86,6 +87,8 @@ private slots:
     void selectionGivesViewRows_data();
     void selectionGivesViewRows();
     void bytesForARegion();
+    void sortedWithinRegions_data();
+    void sortedWithinRegions();
 
 private:
     std::unique_ptr<TestAppFolder> m_app;
@@ -121,7 +124,7 @@ void TestRegionSqlSlices::statementGivesViewRows()
 
     ReportQuery q;
     q.fields = viewFields(db, view);
-    q.region = RegionSource{*summary, QString(), {}, false};
+    q.region = RegionSource{*summary, QString(), {}, false, std::nullopt};
     q.order = {quoteIdentifier(view) + QStringLiteral(".") + quoteIdentifier(summary->region), quoteIdentifier(view) + QStringLiteral(".\"Bird_ID\"")};
     const SqlQuery statement = q.statement();
     Statement read(db, statement.text, statement.parameters);
@@ -178,7 +181,7 @@ void TestRegionSqlSlices::slicesGiveViewRows()
     const QString sortOrder = quoteIdentifier(view) + QStringLiteral(".\"SortOrder\" ASC");
     ReportQuery q;
     q.fields = viewFields(db, view);
-    q.region = RegionSource{*summary, inside, insideValues, regionFirst};
+    q.region = RegionSource{*summary, inside, insideValues, regionFirst, std::nullopt};
     q.where = where;
     q.parameters = whereValues;
     q.order = regionFirst ? QStringList{region, sortOrder} : QStringList{sortOrder, region};
@@ -275,9 +278,47 @@ void TestRegionSqlSlices::bytesForARegion()
     Database& db = app.db();
     ReportQuery q;
     q.fields = viewFields(db, QStringLiteral("Summary4"));
-    q.region = RegionSource{*findRegionSummary(QStringLiteral("Summary4")), QString(), {}, true};
+    q.region = RegionSource{*findRegionSummary(QStringLiteral("Summary4")), QString(), {}, true, std::nullopt};
     q.order = {QStringLiteral("\"Summary4\".\"Country\" COLLATE SORVI_TEXT"), QStringLiteral("\"Summary4\".\"SortOrder\" ASC")};
     const ColumnValues values = readReportRows(db, q, nullptr, RegionSlicing{1, 8});
+    compareRows(db, values, SqlQuery(QStringLiteral("SELECT %1 FROM \"Summary4\" ORDER BY %2").arg(q.fields, q.order.join(QStringLiteral(", ")))));
+}
+
+void TestRegionSqlSlices::sortedWithinRegions_data()
+{
+    QTest::addColumn<QStringList>("later");   // the order's columns of Summary4 after the country
+    QTest::addColumn<QList<bool>>("descending");
+
+    QTest::newRow("sort order") << QStringList{"SortOrder"} << QList<bool>{false};
+    QTest::newRow("sort order descending") << QStringList{"SortOrder"} << QList<bool>{true};
+    QTest::newRow("sort order, then first date descending") << QStringList{"SortOrder", "FirstDate"} << QList<bool>{false, true};
+    QTest::newRow("nothing after the country") << QStringList{} << QList<bool>{};
+}
+
+// Sort orders that tie, are missing, or are reals, texts and bytes beside integers.
+void TestRegionSqlSlices::sortedWithinRegions()
+{
+    QFETCH(QStringList, later);
+    QFETCH(QList<bool>, descending);
+
+    TestAppFolder app;
+    addManyRegions(app);
+    app.exec(QStringLiteral("UPDATE RegionData SET SortOrder = CASE Bird_ID WHEN 1 THEN 30 WHEN 2 THEN NULL WHEN 3 THEN 30 "
+                            "WHEN 4 THEN 2.5 WHEN 5 THEN 2 WHEN 6 THEN '7x' WHEN 7 THEN X'01' WHEN 8 THEN 30.0 "
+                            "WHEN 9 THEN NULL WHEN 10 THEN -1e300 WHEN 11 THEN '' ELSE 9223372036854775807 END"));
+    Database& db = app.db();
+    ReportQuery q;
+    q.fields = viewFields(db, QStringLiteral("Summary4"));
+    q.region = RegionSource{*findRegionSummary(QStringLiteral("Summary4")), QString(), {}, true, QList<RegionOrderTerm>()};
+    q.order = {QStringLiteral("\"Summary4\".\"Country\" COLLATE SORVI_TEXT")};
+    for (qsizetype i = 0; i < later.size(); ++i) {
+        const QString column = QStringLiteral("\"Summary4\".") + quoteIdentifier(later.at(i));
+        q.region->laterOrder->append({column, descending.at(i)});
+        q.order.append(column + (descending.at(i) ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+    }
+    int slices = 0;
+    const ColumnValues values = readReportRows(db, q, &slices, RegionSlicing{1, 8});
+    QVERIFY(slices > 2);
     compareRows(db, values, SqlQuery(QStringLiteral("SELECT %1 FROM \"Summary4\" ORDER BY %2").arg(q.fields, q.order.join(QStringLiteral(", ")))));
 }
 
