@@ -2,6 +2,8 @@
 
 #include "datetext.h"
 #include "errors.h"
+#include "orderslices.h"
+#include "parallelscan.h"
 #include "slicedkeyset.h"
 #include "sortedkeyset.h"
 #include "sqltext.h"
@@ -599,6 +601,45 @@ bool Dynaset::openOnLastRow()
     return true;
 }
 
+bool Dynaset::readsWholeTable(const QString& text, const QString& table) const
+{
+    Statement plan(*m_db, QStringLiteral("EXPLAIN QUERY PLAN ") + text, m_parameters);
+    while (plan.next()) {
+        if (plan.value(3).toString().compare(QStringLiteral("SCAN ") + table, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool Dynaset::readInKeyRanges(const QString& ranged, int unique, size_t terms, std::vector<SortedKeysetPart>& parts) const
+{
+    // Side by side only while this connection's read keeps every writer out (no
+    // write-ahead log), so that each slice's connection reads the same state.
+    if (!slicesReadOneState(*m_db))
+        return false;
+    bool byKey = false;
+    Statement plan(*m_db, QStringLiteral("EXPLAIN QUERY PLAN ") + ranged, m_parameters + QVariantList(2));
+    while (plan.next())
+        byKey = byKey || plan.value(3).toString().contains(QLatin1String("INTEGER PRIMARY KEY (rowid>"));
+    const Origin& keyed = m_origins[size_t(unique)];
+    Statement bounds(*m_db, QStringLiteral("SELECT min(%1), max(%1) FROM %2").arg(quoteIdentifier(keyed.key), quoteIdentifier(keyed.table)));
+    if (!byKey || !bounds.next() || !bounds.value(0).isValid())
+        return false;
+    const qint64 low = bounds.value(0).toLongLong();
+    const qint64 high = bounds.value(1).toLongLong();
+    const int slices = int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    QList<SqlQuery> cuts;
+    for (int i = 0; i < slices; ++i) {
+        const qint64 from = low + qint64((long double)(high - low) * i / slices);
+        const qint64 to = i + 1 == slices ? high + 1 : low + qint64((long double)(high - low) * (i + 1) / slices);
+        cuts << SqlQuery(ranged, m_parameters + QVariantList{from, to});
+    }
+    for (int i = 0; i < slices; ++i)
+        parts.emplace_back(int(m_origins.size()), terms);
+    scanInSlices(m_db->path(), cuts, [&parts](int slice, const ScanRow& row) { parts[size_t(slice)].add(row.handle()); });
+    return true;
+}
+
 bool Dynaset::readSortedInMemory(const std::vector<std::pair<QString, bool>>& ordered, int unique)
 {
     std::vector<SortTerm> terms;
@@ -639,11 +680,23 @@ bool Dynaset::readSortedInMemory(const std::vector<std::pair<QString, bool>>& or
             columns << keyAlias(int(o));
         for (size_t t = 0; t < terms.size(); ++t)
             columns << QStringLiteral("__order%1").arg(t);
-        QString text = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + source + QLatin1Char(')');
-        if (!keyset->conditions.isEmpty())
-            text += QStringLiteral(" WHERE ") + keyset->conditions.join(QStringLiteral(" AND "));
-        Statement rows(*m_db, text, m_parameters);
-        std::optional<KeyRows> sorted = sortKeysInMemory(rows, int(m_origins.size()), terms, unique, ordered.back().second);
+        const QString select = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + source + QLatin1Char(')');
+        const auto where = [&](const QStringList& conditions) {
+            return conditions.isEmpty() ? select : select + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        };
+        const QString text = where(keyset->conditions);
+        std::vector<SortedKeysetPart> parts;
+        const QString key = keyAlias(unique);
+        if (!readsWholeTable(text, m_origins[size_t(unique)].table) ||
+            !readInKeyRanges(where(keyset->conditions + QStringList{key + QStringLiteral(" >= ?"), key + QStringLiteral(" < ?")}),
+                             unique, terms.size(), parts)) {
+            parts.clear();
+            parts.emplace_back(int(m_origins.size()), terms.size());
+            Statement rows(*m_db, text, m_parameters);
+            while (rows.next())
+                parts.front().add(rows.handle());
+        }
+        std::optional<KeyRows> sorted = sortKeysInMemory(parts, terms, unique, ordered.back().second);
         if (!sorted)
             return false;
         transaction.commit();

@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+class SortedKeysetPart;
+
 // A read-only copy of every row, taken when it opens.
 class SnapshotSet : public RecordSet {
 public:
@@ -106,6 +108,11 @@ private:
     void appendBookmark();
     bool openOnLastRow();
     // ordered: the order's terms and their directions; unique: the origin whose key breaks ties.
+    // Whether text reads all of table row after row.
+    bool readsWholeTable(const QString& text, const QString& table) const;
+    // Reads ranged (text with its key range bound last) in ranges of the key side by side
+    // into parts; false when it cannot.
+    bool readInKeyRanges(const QString& ranged, int unique, size_t terms, std::vector<SortedKeysetPart>& parts) const;
     bool readSortedInMemory(const std::vector<std::pair<QString, bool>>& ordered, int unique);
     const QVariantList& row(int position) const;
     void readKeys(int position, int knownOrigin, qint64 knownKey);

@@ -118,45 +118,39 @@ std::string_view withoutTrailingBlanks(std::string_view x)
     return x;
 }
 
-struct TransparentHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 
-// One term's distinct values, each with the number rows refer to it by.
-struct Distinct {
-    std::unordered_map<std::string, quint32, TransparentHash, std::equal_to<>> ids;
-    std::vector<const std::string*> values;
-    quint32 idOf(const std::string& v)
-    {
-        const auto found = ids.find(std::string_view(v));
-        if (found != ids.end())
-            return found->second;
-        const auto added = ids.emplace(v, quint32(values.size())).first;
-        values.push_back(&added->first);
-        return added->second;
-    }
-};
-
-// Ranks of the distinct values in the term's order, equal values sharing one.
-std::vector<quint32> ranksOf(const Distinct& distinct, const SortTerm& term, quint32& count)
+// Ranks of all parts' distinct values of term t in its order, equal values sharing one:
+// per part, per local number.
+std::vector<std::vector<quint32>> ranksOf(const std::vector<SortedKeysetPart>& parts, size_t t, const SortTerm& term,
+                                          quint32& count)
 {
-    const size_t n = distinct.values.size();
-    std::vector<quint32> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    const auto cmp = [&](quint32 a, quint32 b) { return compareStored(*distinct.values[a], *distinct.values[b], term.collation); };
-    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return cmp(a, b) < 0; });
-    std::vector<quint32> rank(n);
-    quint32 r = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && cmp(order[i - 1], order[i]) != 0)
-            ++r;
-        rank[order[i]] = r;
+    struct Ref {
+        const std::string* value;
+        quint32 part;
+        quint32 id;
+    };
+    std::vector<Ref> all;
+    std::vector<std::vector<quint32>> rank(parts.size());
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const auto& values = parts[p].distinctValues(t);
+        rank[p].resize(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            all.push_back({values[i], quint32(p), quint32(i)});
     }
-    count = n == 0 ? 1 : r + 1;
+    const auto cmp = [&](const Ref& a, const Ref& b) { return compareStored(*a.value, *b.value, term.collation); };
+    std::sort(all.begin(), all.end(), [&](const Ref& a, const Ref& b) { return cmp(a, b) < 0; });
+    quint32 r = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i > 0 && cmp(all[i - 1], all[i]) != 0)
+            ++r;
+        rank[all[i].part][all[i].id] = r;
+    }
+    count = all.empty() ? 1 : r + 1;
     if (term.descending) {
-        for (quint32& v : rank)
-            v = count - 1 - v;
+        for (auto& ranks : rank) {
+            for (quint32& v : ranks)
+                v = count - 1 - v;
+        }
     }
     return rank;
 }
@@ -183,38 +177,57 @@ int compareStored(const std::string& a, const std::string& b, SortTerm::Collatio
     }
 }
 
-std::optional<KeyRows> sortKeysInMemory(Statement& statement, int origins, const std::vector<SortTerm>& terms,
+SortedKeysetPart::SortedKeysetPart(int origins, size_t terms)
+    : m_origins(origins), m_terms(terms), m_last(terms), m_value(terms), m_lastId(terms, 0)
+{
+}
+
+quint32 SortedKeysetPart::Distinct::idOf(const std::string& v)
+{
+    const auto found = ids.find(std::string_view(v));
+    if (found != ids.end())
+        return found->second;
+    const auto added = ids.emplace(v, quint32(values.size())).first;
+    values.push_back(&added->first);
+    return added->second;
+}
+
+void SortedKeysetPart::add(sqlite3_stmt* row)
+{
+    for (int o = 0; o < m_origins; ++o)
+        m_keys.push_back(sqlite3_column_type(row, o) == SQLITE_NULL ? KeyRows::NullKey : sqlite3_column_int64(row, o));
+    for (size_t t = 0; t < m_terms.size(); ++t) {
+        encode(row, m_origins + int(t), m_value[t]);
+        // Rows come in runs of one value often (an index read): no lookup for those.
+        if (m_rows == 0 || m_value[t] != m_last[t]) {
+            m_lastId[t] = m_terms[t].idOf(m_value[t]);
+            m_last[t].swap(m_value[t]);
+        }
+        m_ids.push_back(m_lastId[t]);
+    }
+    ++m_rows;
+}
+
+std::optional<KeyRows> sortKeysInMemory(Statement& rows, int origins, const std::vector<SortTerm>& terms,
                                         int tieOrigin, bool tieDescending)
 {
-    const size_t width = size_t(origins);
-    std::vector<Distinct> distinct(terms.size());
-    std::vector<qint64> keys;
-    std::vector<quint32> ids;   // rows x terms
-    std::vector<std::string> last(terms.size()), value(terms.size());
-    std::vector<quint32> lastId(terms.size(), 0);
-    size_t count = 0;
-    while (statement.next()) {
-        sqlite3_stmt* rows = statement.handle();
-        for (int o = 0; o < origins; ++o)
-            keys.push_back(sqlite3_column_type(rows, o) == SQLITE_NULL ? KeyRows::NullKey : sqlite3_column_int64(rows, o));
-        for (size_t t = 0; t < terms.size(); ++t) {
-            encode(rows, origins + int(t), value[t]);
-            // Rows come in runs of one value often (an index read): no lookup for those.
-            if (count == 0 || value[t] != last[t]) {
-                lastId[t] = distinct[t].idOf(value[t]);
-                last[t].swap(value[t]);
-            }
-            ids.push_back(lastId[t]);
-        }
-        ++count;
-    }
+    std::vector<SortedKeysetPart> parts;
+    parts.emplace_back(origins, terms.size());
+    while (rows.next())
+        parts.front().add(rows.handle());
+    return sortKeysInMemory(parts, terms, tieOrigin, tieDescending);
+}
 
-    std::vector<std::vector<quint32>> ranks;
+std::optional<KeyRows> sortKeysInMemory(const std::vector<SortedKeysetPart>& parts, const std::vector<SortTerm>& terms,
+                                        int tieOrigin, bool tieDescending)
+{
+    const size_t width = parts.empty() ? 0 : size_t(parts.front().origins());
+    std::vector<std::vector<std::vector<quint32>>> ranks;   // term, part, local number
     std::vector<int> bits;
     int total = 0;
     for (size_t t = 0; t < terms.size(); ++t) {
         quint32 n = 0;
-        ranks.push_back(ranksOf(distinct[t], terms[t], n));
+        ranks.push_back(ranksOf(parts, t, terms[t], n));
         bits.push_back(int(std::bit_width(n - 1)));
         total += bits.back();
     }
@@ -224,14 +237,18 @@ std::optional<KeyRows> sortKeysInMemory(Statement& statement, int origins, const
     struct Entry {
         quint64 rank;
         qint64 tie;
-        size_t row;
+        const qint64* keys;
     };
-    std::vector<Entry> entries(count);
-    for (size_t r = 0; r < count; ++r) {
-        quint64 packed = 0;
-        for (size_t t = 0; t < terms.size(); ++t)
-            packed = (bits[t] == 0 ? packed : (packed << bits[t])) | ranks[t][ids[r * terms.size() + t]];
-        entries[r] = {packed, keys[r * width + size_t(tieOrigin)], r};
+    std::vector<Entry> entries;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const SortedKeysetPart& part = parts[p];
+        for (size_t r = 0; r < part.rows(); ++r) {
+            quint64 packed = 0;
+            for (size_t t = 0; t < terms.size(); ++t)
+                packed = (bits[t] == 0 ? packed : (packed << bits[t])) | ranks[t][p][part.id(r, t)];
+            const qint64* keys = part.keys(r);
+            entries.push_back({packed, keys[tieOrigin], keys});
+        }
     }
     std::sort(entries.begin(), entries.end(), [tieDescending](const Entry& a, const Entry& b) {
         if (a.rank != b.rank)
@@ -239,9 +256,9 @@ std::optional<KeyRows> sortKeysInMemory(Statement& statement, int origins, const
         return tieDescending ? a.tie > b.tie : a.tie < b.tie;
     });
     KeyRows sorted;
-    sorted.rows = count;
-    sorted.keys.resize(keys.size());
-    for (size_t i = 0; i < count; ++i)
-        std::copy_n(keys.begin() + qsizetype(entries[i].row * width), width, sorted.keys.begin() + qsizetype(i * width));
+    sorted.rows = entries.size();
+    sorted.keys.resize(entries.size() * width);
+    for (size_t i = 0; i < entries.size(); ++i)
+        std::copy_n(entries[i].keys, width, sorted.keys.begin() + qsizetype(i * width));
     return sorted;
 }

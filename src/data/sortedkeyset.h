@@ -4,9 +4,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class Statement;
+struct sqlite3_stmt;
 
 // One term of an order sorted here: how its column compares.
 struct SortTerm {
@@ -14,6 +17,43 @@ struct SortTerm {
     Collation collation = Collation::Binary;
     bool descending = false;
 };
+
+// The rows of one slice of a set as they are read (on the slice's thread): each row's
+// keys (origins columns) followed by its order values, one column per term.
+class SortedKeysetPart {
+public:
+    SortedKeysetPart(int origins, size_t terms);
+    void add(sqlite3_stmt* row);
+
+    int origins() const { return m_origins; }
+    size_t rows() const { return m_rows; }
+    const qint64* keys(size_t row) const { return m_keys.data() + row * size_t(m_origins); }
+    // The number of the row's value of term t among distinctValues(t).
+    quint32 id(size_t row, size_t t) const { return m_ids[row * m_terms.size() + t]; }
+    const std::vector<const std::string*>& distinctValues(size_t t) const { return m_terms[t].values; }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    struct Distinct {
+        std::unordered_map<std::string, quint32, Hash, std::equal_to<>> ids;
+        std::vector<const std::string*> values;
+        quint32 idOf(const std::string& v);
+    };
+    int m_origins;
+    std::vector<Distinct> m_terms;
+    std::vector<qint64> m_keys;
+    std::vector<quint32> m_ids;   // rows x terms
+    size_t m_rows = 0;
+    std::vector<std::string> m_last, m_value;
+    std::vector<quint32> m_lastId;
+};
+
+// Sorts the parts' keys together, as the statement overload does.
+std::optional<KeyRows> sortKeysInMemory(const std::vector<SortedKeysetPart>& parts, const std::vector<SortTerm>& terms,
+                                        int tieOrigin, bool tieDescending);
 
 // Reads the rows of a statement (throws SorviError when that fails) that gives a set's keys (origins columns) followed by the
 // values of its order's terms, and sorts the keys as the engine's ORDER BY would: NULLs

@@ -1,5 +1,6 @@
 // Keys sorted in memory come out exactly as the engine's ORDER BY gives them, ties broken
-// by the key: collations, NULLs, storage classes and directions as the engine has them.
+// by the key: collations, NULLs, storage classes and directions as the engine has them,
+// from one read or from slices read apart.
 #include "data/database.h"
 #include "data/sortedkeyset.h"
 #include "data/statement.h"
@@ -93,6 +94,21 @@ void TestFilterSortKeys::sameOrderAsTheEngine()
     QVERIFY(sorted);
     QCOMPARE(sorted->rows, expected.size());
     QCOMPARE(sorted->keys, expected);
+
+    // The same set read as slices side by side, each with values the others have too.
+    std::vector<SortedKeysetPart> parts;
+    for (int slice = 0; slice < 4; ++slice) {
+        parts.emplace_back(1, terms.size());
+        Statement part(folder.db(), QStringLiteral("SELECT id, ") + columns.join(QStringLiteral(", ")) +
+                                        QStringLiteral(" FROM (SELECT * FROM Sorts ") + where +
+                                        QStringLiteral(") WHERE id % 4 = ?"),
+                       {slice});
+        while (part.next())
+            parts.back().add(part.handle());
+    }
+    const std::optional<KeyRows> joined = sortKeysInMemory(parts, terms, 0, tieDescending);
+    QVERIFY(joined);
+    QCOMPARE(joined->keys, expected);
 }
 
 QTEST_GUILESS_MAIN(TestFilterSortKeys)

@@ -334,7 +334,7 @@ void TestRecordSet::joinedRowsAsTheStatementGives_data()
     QTest::newRow("condition on the bird") << named << named + ties;
     const QString byBird = kBaseQuery + QStringLiteral("Order by Name, Date");
     QTest::newRow("ordered by the bird") << byBird << byBird + ties;
-    const QString byPlace = kBaseQuery + QStringLiteral("Order by Country DESC, Date");
+    const QString byPlace = kBaseQuery + QStringLiteral("Order by Country DESC, Site");
     QTest::newRow("ordered by two of the sighting's") << byPlace << byPlace + ties;
     const QString turned = columns + QStringLiteral("FROM Sightings INNER JOIN RegionData ON Sightings.Bird_ID = RegionData.Bird_ID ORDER BY Date");
     QTest::newRow("tables the other way round") << turned << turned + ties;
