@@ -74,9 +74,7 @@ private slots:
     // A file opened read-only: a checklist opens and prints, but no button changes it.
     void readOnlyFileTurnsWritingButtonsOff()
     {
-        const QString path = m_folder->databasePath();
-        m_folder->db().close();
-        appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+        m_folder->reopenReadOnly();
         ChecklistWindow w;
         w.open(QStringLiteral("New Zealand"));
         QVERIFY(m_prompter->prompts.isEmpty());

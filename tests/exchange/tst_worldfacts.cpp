@@ -127,8 +127,7 @@ void TestWorldFacts::leavesAlone()
     if (situation == QLatin1String("starter missing"))
         from += QStringLiteral(".gone");
     if (situation == QLatin1String("read-only")) {
-        f.db().close();
-        appState().appDatabase = Database::open(f.databasePath(), OpenMode::ReadOnly);
+        f.reopenReadOnly();
     }
     Database* db = &f.db();
 

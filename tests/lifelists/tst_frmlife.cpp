@@ -760,9 +760,7 @@ void TestFrmLife::readOnlyFileTurnsShowOff()
     TestAppFolder app;
     RecordingPrompter prompts;
     RecordingReportSink reports;
-    const QString path = app.databasePath();
-    app.db().close();
-    appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+    app.reopenReadOnly();
     std::unique_ptr<QWidget> window;
     if (summary)
         window = std::make_unique<FrmSummary>();

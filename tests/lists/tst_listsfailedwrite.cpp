@@ -102,8 +102,7 @@ void TestListsFailedWrite::readOnlyFileTakesNoEdit()
     TestAppFolder app;
     RecordingPrompter prompter;
     const QString path = app.databasePath();
-    app.db().close();
-    appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+    app.reopenReadOnly();
     QMdiArea area;
     QWidget* window = openList(list);
     area.addSubWindow(window);

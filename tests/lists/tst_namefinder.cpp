@@ -257,8 +257,7 @@ void TestNameFinder::readOnlyFileOnlyReads()
     TestAppFolder app;
     RecordingPrompter prompter;
     const QString path = app.databasePath();
-    app.db().close();
-    appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+    app.reopenReadOnly();
     FrmName names;
     {
         FrmFind2 f(&names);

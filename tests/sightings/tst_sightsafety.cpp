@@ -40,8 +40,7 @@ void TstSightSafety::readOnlyFileTurnsWritingCommandsOff()
     TestAppFolder app;
     RecordingPrompter prompts;
     const QString path = app.databasePath();
-    app.db().close();
-    appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+    app.reopenReadOnly();
     FrmSight window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -67,8 +66,7 @@ void TstSightSafety::readOnlyFileFieldsTakeNoEdit()
     TestAppFolder app;
     RecordingPrompter prompts;
     const QString path = app.databasePath();
-    app.db().close();
-    appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+    app.reopenReadOnly();
     FrmSight window;
     window.show();
     window.activateWindow();

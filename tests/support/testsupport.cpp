@@ -108,6 +108,12 @@ Database& TestAppFolder::db() const
     return *appState().appDatabase;
 }
 
+void TestAppFolder::reopenReadOnly() const
+{
+    db().close();
+    appState().appDatabase = Database::open(databasePath(), OpenMode::ReadOnly);
+}
+
 QVariant TestAppFolder::scalar(const QString& sql, const QVariantList& params) const
 {
     Statement statement(db(), sql, params);

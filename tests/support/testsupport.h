@@ -23,6 +23,8 @@ public:
     QString folder() const;        // with "/" at the end, as appFolder
     QString databasePath() const;
     Database& db() const;
+    // The program's database opened again read-only, as when another Sorvi writes it.
+    void reopenReadOnly() const;
 
     // Conveniences for assertions; values bound.
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;

@@ -223,9 +223,7 @@ private slots:
     {
         QFETCH(QString, action);
         const int before = sightings();
-        const QString path = m_folder->databasePath();
-        m_folder->db().close();
-        appState().appDatabase = Database::open(path, OpenMode::ReadOnly);
+        m_folder->reopenReadOnly();
         // The refusal comes before a file is asked for.
         bool asked = false;
         setFileChooser([&asked](FileChoice, const QString&, const QString&, QWidget*) {
@@ -238,7 +236,7 @@ private slots:
         QVERIFY2(m_prompts->prompts[0].text.contains(QStringLiteral("is open read-only here")),
                  qPrintable(m_prompts->prompts[0].text));
         QCOMPARE(sightings(), before);
-        QVERIFY(Backups::list(path).isEmpty());
+        QVERIFY(Backups::list(m_folder->databasePath()).isEmpty());
     }
 
     void notAnAccessFileIsNamed()
