@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -62,12 +61,8 @@ void printToFile(ReportPreview& preview, const QString& target)
 // PDF reader finds it.
 QRectF textBounds(const QString& pdf)
 {
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                               QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished() || text.exitCode() != 0)
-        qWarning("pdftotext failed: %s", text.readAllStandardError().constData());
-    const QString html = QString::fromUtf8(text.readAllStandardOutput());
+    const QString html = pdftotext({QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                    QStringLiteral("1"), pdf, QStringLiteral("-")});
     QRectF bounds;
     QRegularExpressionMatchIterator words = QRegularExpression(
         QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\"")).globalMatch(html);

@@ -8,7 +8,6 @@
 #include "testsupport.h"
 
 #include <QPageSize>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,12 +21,9 @@ QStringList pageTexts(const std::shared_ptr<ReportData>& report, int page, QPage
     const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
     const int pages = writeReportPdf(report, pdf, {}, QPageLayout(QPageSize(paper), QPageLayout::Portrait, ReportLayout::defaultMargins()));
     const QString shown = QString::number((page < 0 ? pages + page : page) + 1);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                               QStringLiteral("-f"), shown, QStringLiteral("-l"), shown, pdf, QStringLiteral("-")});
-    if (!text.waitForFinished() || text.exitCode() != 0)
-        qWarning("pdftotext failed: %s", text.readAllStandardError().constData());
-    return QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return pdftotext({QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"), shown,
+                      QStringLiteral("-l"), shown, pdf, QStringLiteral("-")})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // A World life list whose line is too narrow for every value at its natural width.
@@ -53,12 +49,8 @@ double rightmostWord(const std::shared_ptr<ReportData>& report, double* pageWidt
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
     writeReportPdf(report, pdf, {}, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, ReportLayout::defaultMargins()));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                               QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished() || text.exitCode() != 0)
-        qWarning("pdftotext failed: %s", text.readAllStandardError().constData());
-    const QString html = QString::fromUtf8(text.readAllStandardOutput());
+    const QString html = pdftotext({QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                    QStringLiteral("1"), pdf, QStringLiteral("-")});
     *pageWidth = QRegularExpression(QStringLiteral("<page width=\"([0-9.]+)\"")).match(html).captured(1).toDouble();
     double right = 0;
     QRegularExpressionMatchIterator words = QRegularExpression(QStringLiteral("xMax=\"([0-9.]+)\"")).globalMatch(html);

@@ -2,6 +2,8 @@
 // have put it there, the same words in the same places, and paints a screen pixel for
 // pixel as drawText() does: whether a text is new, repeated from the cache, or needs a
 // second font for some of its letters.
+#include "testsupport.h"
+
 #include "reports/pagecanvas.h"
 #include "reports/textmeasure.h"
 #include "reports/textpainter.h"
@@ -9,7 +11,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,15 +65,6 @@ QImage screenPage(const QStringList& texts, double zoom, Painted how)
     QPainter p(&image);
     paintTexts(p, texts, zoom * image.logicalDpiX() / 72.0, how);
     return image;
-}
-
-QString pdftotext(const QStringList& args)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), args);
-    if (!tool.waitForFinished() || tool.exitCode() != 0)
-        qWarning("pdftotext failed: %s", tool.readAllStandardError().constData());
-    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 struct Word {

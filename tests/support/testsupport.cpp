@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -203,4 +204,13 @@ QString withoutAccessKeys(const QString& text)
         shown.append(text[i]);
     }
     return shown;
+}
+
+QString pdftotext(const QStringList& args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), args);
+    if (!tool.waitForFinished() || tool.exitCode() != 0)
+        qWarning("pdftotext failed: %s", tool.readAllStandardError().constData());
+    return QString::fromUtf8(tool.readAllStandardOutput());
 }

@@ -43,6 +43,9 @@ private:
 // a table expression to read FROM.
 QString sightingsWithMarks();
 
+// What pdftotext writes for args (the PDF and "-" among them); a warning when it fails.
+QString pdftotext(const QStringList& args);
+
 // Builds a database file at path from the schema (and the fixture unless Empty).
 void buildTestDatabase(const QString& path, TestAppFolder::Data data);
 
