@@ -27,40 +27,6 @@ int classOf(char tag)
     }
 }
 
-void encode(sqlite3_stmt* stmt, int column, std::string& out)
-{
-    out.clear();
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
-        out.push_back(Null);
-        return;
-    case SQLITE_INTEGER: {
-        const sqlite3_int64 v = sqlite3_column_int64(stmt, column);
-        out.push_back(Integer);
-        out.append(reinterpret_cast<const char*>(&v), sizeof v);
-        return;
-    }
-    case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(stmt, column);
-        out.push_back(Real);
-        out.append(reinterpret_cast<const char*>(&v), sizeof v);
-        return;
-    }
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        out.push_back(Text);
-        out.append(text, size_t(sqlite3_column_bytes(stmt, column)));
-        return;
-    }
-    default: {
-        const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-        out.push_back(Blob);
-        if (blob)
-            out.append(blob, size_t(sqlite3_column_bytes(stmt, column)));
-        return;
-    }
-    }
-}
 
 template <typename T>
 T decoded(const std::string& v)
@@ -157,6 +123,41 @@ std::vector<std::vector<quint32>> ranksOf(const std::vector<SortedKeysetPart>& p
 
 } // namespace
 
+void encodeStored(sqlite3_stmt* stmt, int column, std::string& out)
+{
+    out.clear();
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        out.push_back(Null);
+        return;
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 v = sqlite3_column_int64(stmt, column);
+        out.push_back(Integer);
+        out.append(reinterpret_cast<const char*>(&v), sizeof v);
+        return;
+    }
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(stmt, column);
+        out.push_back(Real);
+        out.append(reinterpret_cast<const char*>(&v), sizeof v);
+        return;
+    }
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        out.push_back(Text);
+        out.append(text, size_t(sqlite3_column_bytes(stmt, column)));
+        return;
+    }
+    default: {
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        out.push_back(Blob);
+        if (blob)
+            out.append(blob, size_t(sqlite3_column_bytes(stmt, column)));
+        return;
+    }
+    }
+}
+
 int compareStored(const std::string& a, const std::string& b, SortTerm::Collation collation)
 {
     const int ca = classOf(a[0]), cb = classOf(b[0]);
@@ -197,7 +198,7 @@ void SortedKeysetPart::add(sqlite3_stmt* row)
     for (int o = 0; o < m_origins; ++o)
         m_keys.push_back(sqlite3_column_type(row, o) == SQLITE_NULL ? KeyRows::NullKey : sqlite3_column_int64(row, o));
     for (size_t t = 0; t < m_terms.size(); ++t) {
-        encode(row, m_origins + int(t), m_value[t]);
+        encodeStored(row, m_origins + int(t), m_value[t]);
         // Rows come in runs of one value often (an index read): no lookup for those.
         if (m_rows == 0 || m_value[t] != m_last[t]) {
             m_lastId[t] = m_terms[t].idOf(m_value[t]);

@@ -64,6 +64,7 @@ std::optional<KeyRows> sortKeysInMemory(const std::vector<SortedKeysetPart>& par
 std::optional<KeyRows> sortKeysInMemory(Statement& rows, int origins, const std::vector<SortTerm>& terms,
                                         int tieOrigin, bool tieDescending);
 
-// Whether two stored values are in order (-1), equal (0) or not (1) under collation.
-// Values as encoded by the sort: a storage class byte, then its bytes.
+// A column's value as the sort keeps it: a storage class byte, then its bytes.
+void encodeStored(sqlite3_stmt* stmt, int column, std::string& out);
+// Whether two values so encoded are in order (-1), equal (0) or not (1) under collation.
 int compareStored(const std::string& a, const std::string& b, SortTerm::Collation collation);

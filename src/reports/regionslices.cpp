@@ -4,6 +4,7 @@
 #include "data/errors.h"
 #include "data/orderslices.h"
 #include "data/parallelscan.h"
+#include "data/sortedkeyset.h"
 #include "data/sqltext.h"
 #include "data/textfold.h"
 
@@ -11,7 +12,6 @@
 #include <QHash>
 #include <QThread>
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <sqlite3.h>
 #include <vector>
@@ -265,73 +265,6 @@ std::optional<QList<SqlQuery>> sliceConditions(const std::vector<Region>& region
     return conditions;
 }
 
-// A value as the engine orders it without a collation: NULL, then numbers by value,
-// then texts and then blobs, each by their bytes.
-struct StoredValue {
-    int type = SQLITE_NULL;
-    qint64 integer = 0;
-    double real = 0;
-    std::string bytes;
-
-    static StoredValue of(sqlite3_stmt* st, int column)
-    {
-        StoredValue v;
-        v.type = sqlite3_column_type(st, column);
-        if (v.type == SQLITE_INTEGER) {
-            v.integer = sqlite3_column_int64(st, column);
-        } else if (v.type == SQLITE_FLOAT) {
-            v.real = sqlite3_column_double(st, column);
-        } else if (v.type != SQLITE_NULL) {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(st, column));
-            v.bytes.assign(data ? data : "", size_t(sqlite3_column_bytes(st, column)));
-        }
-        return v;
-    }
-};
-
-int typeRank(int type)
-{
-    switch (type) {
-    case SQLITE_NULL: return 0;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return 1;
-    case SQLITE_TEXT: return 2;
-    default: return 3;
-    }
-}
-
-// An integer against a real, exactly (as the engine does without a long double).
-int compareIntReal(qint64 i, double r)
-{
-    if (r < -9223372036854775808.0)
-        return 1;
-    if (r >= 9223372036854775808.0)
-        return -1;
-    const auto y = qint64(r);
-    if (i != y)
-        return i < y ? -1 : 1;
-    const auto s = double(i);
-    return s < r ? -1 : s > r ? 1 : 0;
-}
-
-int compareStored(const StoredValue& a, const StoredValue& b)
-{
-    const int ra = typeRank(a.type), rb = typeRank(b.type);
-    if (ra != rb)
-        return ra - rb;
-    if (ra == 0)
-        return 0;
-    if (ra == 1) {
-        if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER)
-            return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
-        if (a.type == SQLITE_FLOAT && b.type == SQLITE_FLOAT)
-            return a.real < b.real ? -1 : a.real > b.real ? 1 : 0;
-        return a.type == SQLITE_INTEGER ? compareIntReal(a.integer, b.real) : -compareIntReal(b.integer, a.real);
-    }
-    const int c = std::memcmp(a.bytes.data(), b.bytes.data(), std::min(a.bytes.size(), b.bytes.size()));
-    return c != 0 ? c : a.bytes.size() < b.bytes.size() ? -1 : a.bytes.size() > b.bytes.size() ? 1 : 0;
-}
-
 // The rows of one slice read in the walk's order (regions as NOCASE puts them, each
 // region's rows together), with the region and the later order terms as the columns
 // from first on: the order that sorts them within each region, as the engine's stable
@@ -355,7 +288,7 @@ public:
             m_regionNull = null;
         }
         for (int t = 0; t < int(m_terms.size()); ++t)
-            m_keys.push_back(StoredValue::of(st, m_first + 1 + t));
+            encodeStored(st, m_first + 1 + t, m_keys.emplace_back());
         ++m_rows;
     }
 
@@ -387,7 +320,8 @@ private:
         const size_t n = size_t(m_terms.size());
         std::stable_sort(m_order.begin() + from, m_order.end(), [&](int a, int b) {
             for (size_t t = 0; t < n; ++t) {
-                const int c = compareStored(m_keys[size_t(a - from) * n + t], m_keys[size_t(b - from) * n + t]);
+                const int c = compareStored(m_keys[size_t(a - from) * n + t], m_keys[size_t(b - from) * n + t],
+                                            SortTerm::Collation::Binary);
                 if (c != 0)
                     return m_terms.at(qsizetype(t)).descending ? c > 0 : c < 0;
             }
@@ -403,7 +337,7 @@ private:
     bool m_inOrder = true;
     int m_rows = 0;
     std::vector<int> m_order;          // the sorted rows of the regions before the current one
-    std::vector<StoredValue> m_keys;   // the terms of each row of the current region in turn
+    std::vector<std::string> m_keys;   // the terms of each row of the current region in turn
 };
 
 // The report's statement read as the grouping's walk gives it, with the region and the
